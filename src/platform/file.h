@@ -1,0 +1,55 @@
+// Files, in the shape the program uses: open by name with mode flags, read,
+// write, seek to the start, close. Without a share flag a file is held
+// exclusively, against other programs and against other CFile objects of
+// this process alike.
+#pragma once
+
+#include "win_types.h"
+
+// Receives nothing: Open reports failure through its result alone.
+class CFileException {};
+
+class CFile {
+ public:
+  enum OpenFlags : UINT {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    modeReadWrite = 0x0002,
+    modeCreate = 0x1000,
+  };
+  enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
+
+  CFile() = default;
+  ~CFile();  // closes the file if open
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // Opens `name`. Without modeCreate the file must exist; with it the file
+  // is created, or truncated to zero length. The file is locked
+  // exclusively; when another holder has it the open fails and a file that
+  // exists is left untouched (not truncated). Returns FALSE, and the object
+  // stays closed, on any failure. Opening an object that is already open
+  // fails and leaves it as it was.
+  BOOL Open(const char* name, UINT flags, CFileException* error = nullptr);
+
+  // Reads up to `count` bytes at the current position. Returns the number
+  // read; 0 at end of file, on error, or when closed.
+  UINT Read(void* buffer, UINT count);
+
+  // Writes all `count` bytes at the current position. Returns FALSE when not
+  // every byte could be written (disk full, medium gone, not open); the bytes
+  // written before the failure stay in the file.
+  BOOL Write(const void* buffer, UINT count);
+
+  // Moves the position. Returns the new position, or -1 on failure (the
+  // position is then unchanged).
+  long long Seek(long long offset, UINT from);
+
+  // Closes the file and releases its lock. Does nothing when not open.
+  void Close();
+
+  BOOL IsOpen() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
