@@ -29,11 +29,15 @@ class CFile {
   // exclusively; when another holder has it the open fails and a file that
   // exists is left untouched (not truncated). Returns FALSE, and the object
   // stays closed, on any failure. Opening an object that is already open
-  // fails and leaves it as it was.
+  // fails and leaves it as it was. `flags` is one access mode, optionally
+  // with modeCreate; any other bit makes the open fail. New files get mode
+  // 0666 less the umask.
   BOOL Open(const char* name, UINT flags, CFileException* error = nullptr);
 
-  // Reads up to `count` bytes at the current position. Returns the number
-  // read; 0 at end of file, on error, or when closed.
+  // Reads up to `count` bytes at the current position, fewer only at end of
+  // file or on an error. Returns the number read (those bytes are in
+  // `buffer` and the position is past them); 0 at end of file, on an error
+  // before any byte, or when closed.
   UINT Read(void* buffer, UINT count);
 
   // Writes all `count` bytes at the current position. Returns FALSE when not

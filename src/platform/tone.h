@@ -15,7 +15,9 @@ class ToneOutput {
 };
 
 // ALSA's "default" PCM device. Without a usable device Play returns FALSE at
-// once and prints nothing.
+// once and prints nothing. A tone of 0 ms succeeds without touching the
+// device; 0 Hz fails. Tones at or above 24 kHz, which the device's rate
+// cannot carry, play as silence of the requested length.
 class AlsaToneOutput : public ToneOutput {
  public:
   BOOL Play(DWORD frequency, DWORD milliseconds) override;
@@ -40,5 +42,6 @@ class ScopedToneOutput {
 };
 
 // Plays on the current output: the innermost ScopedToneOutput of this thread,
-// else ALSA's default device.
+// else ALSA's default device. Returns FALSE, playing nothing, for a
+// frequency outside 37..32767 Hz; otherwise what the output returns.
 BOOL Beep(DWORD frequency, DWORD milliseconds);
