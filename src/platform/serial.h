@@ -81,45 +81,66 @@ struct COMMTIMEOUTS {
   DWORD WriteTotalTimeoutConstant;
 };
 
-// Opens "COM1" or "COM2". The device path is taken from the environment
-// variable POLVANE_COM1 / POLVANE_COM2, else /dev/ttyS0 / /dev/ttyS1. The
-// port is opened read-write, not as controlling terminal, without waiting for
-// carrier. Share mode 0 holds the port exclusively (flock and TIOCEXCL): a
-// port another holder has open fails. Any other name, an empty one included,
-// fails. Returns INVALID_HANDLE_VALUE on failure.
+// Opens "COM1" or "COM2" (exactly so spelt). The device path is taken from
+// the environment variable POLVANE_COM1 / POLVANE_COM2 when set and not
+// empty, else /dev/ttyS0 / /dev/ttyS1; it must be a terminal. The port is
+// opened read-write, not as controlling terminal, without waiting for
+// carrier. The terminal's interactive processing (echo, line editing,
+// XON/XOFF) is switched off at once, as a freshly opened port has none;
+// rate and framing stay as they were. Share mode 0 holds the port
+// exclusively (flock and TIOCEXCL): a port another holder has open fails;
+// any other share mode takes no lock. `access` must be
+// GENERIC_READ | GENERIC_WRITE and `creation` OPEN_EXISTING; `security`,
+// `flags` and `templateFile` are ignored. Any other name, an empty one
+// included, fails. Returns INVALID_HANDLE_VALUE on failure.
 HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
                    DWORD creation, DWORD flags, HANDLE templateFile);
 
-// Fills *dcb from the device: rate, byte size, parity, stop bits and flow
-// control; fields termios cannot hold keep what the last SetCommState on this
-// handle gave them (zero before any).
+// Fills *dcb from the device: rate, byte size, parity, stop bits, RTS/CTS
+// (fOutxCtsFlow and fRtsControl = RTS_CONTROL_HANDSHAKE), XON/XOFF flow
+// control and characters, and the DTR line where the device has modem
+// lines; DCBlength is sizeof(DCB) and fBinary 1. Fields termios cannot hold
+// keep what the last SetCommState on this handle gave them (zero before
+// any), so that applying what this returns changes nothing.
 BOOL GetCommState(HANDLE port, DCB* dcb);
 
 // Applies *dcb: a raw line delivering every byte unchanged, 5-8 data bits,
-// parity, 1 or 2 stop bits (1.5 is taken as 2 with 5 data bits only), the
-// standard termios rates, RTS_CONTROL_HANDSHAKE as hardware flow control, DTR
-// and RTS driven where the device has modem lines. A rate termios has no
-// constant for is refused.
+// parity (mark and space included), 1 or 2 stop bits (1.5 is taken as 2
+// with 5 data bits only), the standard termios rates 50-4000000,
+// RTS_CONTROL_HANDSHAKE or fOutxCtsFlow as RTS/CTS flow control, fOutX and
+// fInX as XON/XOFF, DTR and RTS enabled or disabled where the device has
+// modem lines. Fails, changing nothing, for a rate termios has no constant
+// for, other values it cannot do, and a line the device did not take as
+// asked (a pseudo-terminal, for one, only carries 8 data bits without
+// parity). A DTR handshake and an RTS toggle leave those lines as they are.
 BOOL SetCommState(HANDLE port, const DCB* dcb);
 
 // Accepted and ignored: the kernel sizes its own queues.
 BOOL SetupComm(HANDLE port, DWORD inQueue, DWORD outQueue);
 
+// Stored with the handle for ReadFile; zero on a new handle. SetCommTimeouts
+// fails for interval, multiplier and constant all MAXDWORD.
 BOOL GetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts);
 BOOL SetCommTimeouts(HANDLE port, const COMMTIMEOUTS* timeouts);
 
 // PURGE_RXCLEAR discards received, unread input; PURGE_TXCLEAR discards
 // output not yet sent. The abort flags are accepted (nothing runs in the
-// background to abort).
+// background to abort). Other flag bits fail.
 BOOL PurgeComm(HANDLE port, DWORD flags);
 
 // Reads up to `count` bytes with the read time-outs of COMMTIMEOUTS:
 // the total time-out (multiplier x count + constant) runs from the call, the
 // interval time-out between two bytes from the first byte on; either expiring
 // returns what has come. Interval MAXDWORD with both totals 0 returns at once
-// with what is there. All zero waits for `count` bytes. Returns TRUE with the
-// count in *bytesRead, or FALSE with *bytesRead = 0 when the device failed or
-// hung up (a pulled adapter, the other side of a pseudo-terminal closed).
+// with what is there; interval and multiplier MAXDWORD with a constant
+// between returns what is there, or else waits up to the constant for the
+// first bytes and returns with them. All zero waits for `count` bytes.
+// Returns TRUE with the count in *bytesRead, or FALSE with *bytesRead = 0
+// when the device failed or hung up (a pulled adapter, the other side of a
+// pseudo-terminal closed). Bytes that came in the same call before such a
+// failure are returned with TRUE; the next call reports the failure. The
+// read is always synchronous: `overlapped` is ignored. Fails without a
+// `bytesRead`, or without a `buffer` for a non-zero count.
 BOOL ReadFile(HANDLE port, void* buffer, DWORD count, DWORD* bytesRead, void* overlapped);
 
 // Releases the port and its lock.
