@@ -80,9 +80,10 @@ function(polvane_add_resource_bundle target)
     COMMENT "Embedding resources of ${target}"
     VERBATIM)
 
-  add_library(${target} STATIC "${output}")
+  # An object library: its objects go straight into every executable that
+  # links it, so the platform archive that refers to them always finds them,
+  # whatever the order of the link line.
+  add_library(${target} OBJECT "${output}")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/platform")
-  # The platform archive refers to the bundle, so the bundle must come after
-  # it on the link line whichever order an executable names the two in.
-  target_link_libraries(${target} INTERFACE polvane_platform "$<TARGET_FILE:${target}>")
+  target_link_libraries(${target} INTERFACE polvane_platform)
 endfunction()

@@ -1,0 +1,65 @@
+// Drives a CReceiverDlg the way a user would: the dialog runs modally, the
+// test's script runs inside its loop, tones and message boxes go into one
+// event log, and every tick's outcome is recorded.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "receiver_dlg.h"
+#include "simlogger.h"
+
+// What one tick left behind.
+struct TickRecord {
+  DWORD bytesRead;
+  std::string text;
+  LONG count;
+  bool receiving;
+};
+
+// The receiver with its timer routed through the test, which records every
+// tick after the receiver has handled it.
+class ObservedReceiver : public CReceiverDlg {
+ public:
+  void OnObservedTimer(UINT_PTR id);
+  const MessageMap* GetMessageMap() const override;
+
+  std::vector<TickRecord> ticks;
+};
+
+// Runs the dialog modally: `script` runs once the loop is up, and the dialog
+// is ended as soon as `done` holds (checked between ticks) or `limit` passes.
+// Returns false when the limit ended it.
+bool RunModal(CDialog& dialog, const std::function<void()>& script,
+              const std::function<bool()>& done,
+              std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// A simulated logger serving on its own thread.
+class LoggerThread {
+ public:
+  explicit LoggerThread(LoggerOptions options);
+  ~LoggerThread();
+  const std::string& PortPath() const { return m_logger.PortPath(); }
+  std::size_t BytesSent() const { return m_logger.BytesSent(); }
+
+ private:
+  SimulatedLogger m_logger;
+  std::thread m_thread;
+};
+
+// Points "COM1" or "COM2" at `path` while alive.
+class ScopedPortPath {
+ public:
+  ScopedPortPath(const char* portName, const std::string& path);
+  ~ScopedPortPath();
+
+ private:
+  std::string m_variable;
+};
+
+std::vector<unsigned char> AllByteValues(int repeats);
+std::string AsString(const std::vector<unsigned char>& bytes);

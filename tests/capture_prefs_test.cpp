@@ -1,0 +1,150 @@
+// The preference file: each starting state of the file, loaded, then saved
+// with settings the user changed meanwhile.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "capture_harness.h"
+#include "modal_watcher.h"
+#include "temp_dir.h"
+#include "tone_recorder.h"
+#include "unprivileged.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+std::string Record(int baud, int port, int handshake) {
+  const PrefsBytes bytes = EncodePrefs({baud, port, handshake});
+  return {bytes.begin(), bytes.end()};
+}
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  std::string PrefsPath() const { return m_dir.File(kPrefsFileName); }
+
+  TempDir m_dir;
+  ScopedCurrentDir m_cwd{m_dir.Path()};
+  Events m_events;
+  ToneRecorder m_tones{m_events};
+  ModalWatcher m_boxes{m_events};
+};
+
+struct FileState {
+  const char* what;
+  std::optional<std::string> contents;  // none: no file
+  mode_t fileMode;
+  mode_t dirMode;
+  bool unprivileged;  // permissions only stop a user who is not root
+  ReceiverPrefs loaded;
+  bool refused;  // "Error creating preference file!" and nothing saved
+  std::optional<std::string> afterLoad;  // file right after the load, when checked
+};
+
+TEST_F(PrefsTest, EachFileStateLoadsAndSavesAsItShould) {
+  const std::string twelve = Record(2, 1, 0);
+  const FileState states[] = {
+      {"no file", std::nullopt, 0644, 0755, false, {4, 0, 1}, false, Record(4, 0, 1)},
+      {"1, 1, 0", Record(1, 1, 0), 0644, 0755, false, {1, 1, 0}, false, Record(1, 1, 0)},
+      {"empty", std::string(), 0644, 0755, false, {4, 0, 1}, false, std::string()},
+      {"short: low-order bytes of a part-covered field", std::string("\x03\0\0\0\xff\xff", 6),
+       0644, 0755, false, {3, 0xffff, 1}, false, std::nullopt},
+      {"out of range", Record(7, 9, -3), 0644, 0755, false, {7, 9, -3}, false, std::nullopt},
+      {"read-only file", Record(1, 1, 0), 0444, 0755, true, {4, 0, 1}, true, Record(1, 1, 0)},
+      {"unwritable directory", std::nullopt, 0644, 0555, true, {4, 0, 1}, true, std::nullopt},
+  };
+  for (const FileState& s : states) {
+    SCOPED_TRACE(s.what);
+    m_events.clear();
+    std::filesystem::remove(PrefsPath());
+    chmod(m_dir.Path().c_str(), 0755);
+    if (s.contents) {
+      WriteWholeFile(PrefsPath(), *s.contents);
+      chmod(PrefsPath().c_str(), s.fileMode);
+    }
+    chmod(m_dir.Path().c_str(), s.dirMode);
+
+    ObservedReceiver receiver;
+    {
+      std::optional<ScopedUnprivileged> user;
+      if (s.unprivileged) user.emplace();
+      receiver.LoadPrefs();
+      EXPECT_EQ(receiver.m_nBaudIndex, s.loaded.nBaudIndex);
+      EXPECT_EQ(receiver.m_nPortIndex, s.loaded.nPortIndex);
+      EXPECT_EQ(receiver.m_bHandshake, s.loaded.bHandshake);
+      if (s.afterLoad) {
+        EXPECT_EQ(ReadWholeFile(PrefsPath()), *s.afterLoad);
+      }
+
+      receiver.m_nBaudIndex = 2;
+      receiver.m_nPortIndex = 1;
+      receiver.m_bHandshake = 0;
+      receiver.SavePrefs();
+    }
+    chmod(m_dir.Path().c_str(), 0755);
+
+    if (s.refused) {
+      EXPECT_EQ(m_events, (Events{"box: Error creating preference file!"}));
+      EXPECT_EQ(std::filesystem::exists(PrefsPath()), s.contents.has_value());
+      if (s.contents) {
+        EXPECT_EQ(ReadWholeFile(PrefsPath()), *s.contents);
+      }
+    } else {
+      EXPECT_TRUE(m_events.empty());
+      EXPECT_EQ(ReadWholeFile(PrefsPath()), twelve);
+    }
+  }
+}
+
+TEST_F(PrefsTest, FileIsHeldFromLoadToSave) {
+  ObservedReceiver receiver;
+  receiver.LoadPrefs();
+  CFile other;
+  EXPECT_FALSE(other.Open(kPrefsFileName, CFile::modeReadWrite));
+  receiver.SavePrefs();
+  EXPECT_TRUE(other.Open(kPrefsFileName, CFile::modeReadWrite));
+}
+
+TEST_F(PrefsTest, LongerFileKeepsItsTailAndLength) {
+  WriteWholeFile(PrefsPath(), Record(0, 1, 1) + "tail");
+  ObservedReceiver receiver;
+  receiver.LoadPrefs();
+  EXPECT_EQ(receiver.m_nBaudIndex, 0);
+  receiver.m_nBaudIndex = 3;
+  receiver.SavePrefs();
+  EXPECT_EQ(ReadWholeFile(PrefsPath()), Record(3, 1, 1) + "tail");
+}
+
+TEST_F(PrefsTest, SecondHolderGetsDefaultsAndLeavesTheFileAlone) {
+  WriteWholeFile(PrefsPath(), Record(1, 1, 0));
+  ObservedReceiver first;
+  first.LoadPrefs();
+
+  ObservedReceiver second;
+  second.LoadPrefs();
+  EXPECT_EQ(m_events, (Events{"box: Error creating preference file!"}));
+  EXPECT_EQ(second.m_nBaudIndex, 4);
+  EXPECT_EQ(second.m_nPortIndex, 0);
+  EXPECT_EQ(second.m_bHandshake, 1);
+  second.SavePrefs();
+  EXPECT_EQ(ReadWholeFile(PrefsPath()), Record(1, 1, 0));
+
+  first.m_nBaudIndex = 2;
+  first.SavePrefs();
+  EXPECT_EQ(ReadWholeFile(PrefsPath()), Record(2, 1, 0));
+}
+
+TEST_F(PrefsTest, SaveGoesToTheFileLoadedEvenAfterTheDirectoryChanged) {
+  ObservedReceiver receiver;
+  receiver.LoadPrefs();
+  TempDir elsewhere;
+  ScopedCurrentDir moved(elsewhere.Path());
+  receiver.m_nPortIndex = 1;
+  receiver.SavePrefs();
+  EXPECT_EQ(ReadWholeFile(PrefsPath()), Record(4, 1, 1));
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.File(kPrefsFileName)));
+}
+
+}  // namespace
