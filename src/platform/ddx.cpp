@@ -1,0 +1,103 @@
+#include "ddx.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "dialog_controls.h"
+#include "resources.h"
+#include "window_state.h"
+#include "wnd.h"
+
+namespace {
+
+// The control a DDX call works on, or nullptr when the pass is over or
+// nothing of that kind has the id.
+template <class Widget>
+Widget* Target(const CDataExchange* pDX, int id) {
+  if (pDX->Failed()) return nullptr;
+  return qobject_cast<Widget*>(WndAccess::Control(pDX->m_pDlgWnd, id));
+}
+
+QString Text(const CDataExchange* pDX, int id) {
+  if (auto* edit = Target<QLineEdit>(pDX, id)) return edit->text();
+  // Qt keeps line breaks as LF; the program's text uses CR LF.
+  if (auto* edit = Target<QPlainTextEdit>(pDX, id)) return edit->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+  if (auto* label = Target<QLabel>(pDX, id)) return label->text();
+  return {};
+}
+
+bool HasText(const CDataExchange* pDX, int id) {
+  return Target<QLineEdit>(pDX, id) || Target<QPlainTextEdit>(pDX, id) || Target<QLabel>(pDX, id);
+}
+
+void SetText(const CDataExchange* pDX, int id, const QString& text) {
+  if (auto* edit = Target<QLineEdit>(pDX, id)) edit->setText(text);
+  if (auto* edit = Target<QPlainTextEdit>(pDX, id)) {
+    QString lines = text;
+    edit->setPlainText(lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  }
+  if (auto* label = Target<QLabel>(pDX, id)) SetStaticText(*label, text);
+}
+
+}  // namespace
+
+CDataExchange::CDataExchange(CWnd* wnd, BOOL bSaveAndValidate, bool checkOnly)
+    : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(wnd), m_checkOnly(checkOnly) {}
+
+void CDataExchange::Fail(int id, const char* message) {
+  m_failed = true;
+  m_pDlgWnd->MessageBox(message);
+  if (QWidget* control = WndAccess::Control(m_pDlgWnd, id)) {
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+  }
+}
+
+void DDX_Text(CDataExchange* pDX, int id, CString& value) {
+  if (!HasText(pDX, id)) return;
+  if (!pDX->m_bSaveAndValidate) {
+    SetText(pDX, id, QString::fromLatin1(value.Bytes()));
+  } else if (!pDX->ChecksOnly()) {
+    const QByteArray bytes = Text(pDX, id).toLatin1();
+    value = CString(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  }
+}
+
+void DDX_Text(CDataExchange* pDX, int id, long& value) {
+  if (!HasText(pDX, id)) return;
+  if (!pDX->m_bSaveAndValidate) {
+    SetText(pDX, id, QString::number(value));
+    return;
+  }
+  bool ok = false;
+  const long parsed = Text(pDX, id).trimmed().toLong(&ok, 10);
+  if (!ok) {
+    pDX->Fail(id, "Please enter an integer.");
+  } else if (!pDX->ChecksOnly()) {
+    value = parsed;
+  }
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
+  auto* combo = Target<QComboBox>(pDX, id);
+  if (!combo) return;
+  if (!pDX->m_bSaveAndValidate) {
+    // setCurrentIndex emits no activated signal: no CBN_SELCHANGE.
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+  } else if (!pDX->ChecksOnly()) {
+    index = combo->currentIndex();
+  }
+}
+
+void DDX_Check(CDataExchange* pDX, int id, int& value) {
+  auto* box = Target<QCheckBox>(pDX, id);
+  if (!box) return;
+  if (!pDX->m_bSaveAndValidate) {
+    box->setChecked(value != 0);
+  } else if (!pDX->ChecksOnly()) {
+    value = box->isChecked() ? 1 : 0;
+  }
+}

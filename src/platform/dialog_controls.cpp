@@ -1,0 +1,132 @@
+#include "dialog_controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "messages.h"
+#include "wnd.h"
+
+namespace {
+
+constexpr char kWantReturn[] = "polvaneWantReturn";
+constexpr char kStyles[] = "polvaneStyles";
+
+void Notify(CWnd& owner, int id, UINT code) { owner.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code), 0); }
+
+QWidget* CreateButton(QWidget& window, const ControlTemplate& control, CWnd& owner) {
+  auto* button = new QPushButton(QString::fromLatin1(control.text), &window);
+  // The dialog handles Enter itself; Qt's default-button logic would fight it.
+  button->setAutoDefault(false);
+  button->setDefault(control.kind == ControlKind::DefPushButton);
+  QObject::connect(button, &QPushButton::clicked, [&owner, id = control.id] { Notify(owner, id, BN_CLICKED); });
+  return button;
+}
+
+QWidget* CreateCheckBox(QWidget& window, const ControlTemplate& control, CWnd& owner) {
+  auto* box = new QCheckBox(QString::fromLatin1(control.text), &window);
+  QObject::connect(box, &QCheckBox::clicked, [&owner, id = control.id] { Notify(owner, id, BN_CLICKED); });
+  return box;
+}
+
+Qt::ScrollBarPolicy Policy(unsigned styles, unsigned bit) {
+  return (styles & bit) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+}
+
+QWidget* CreateEdit(QWidget& window, const ControlTemplate& control) {
+  const unsigned s = control.styles;
+  if (s & CS_MULTILINE) {
+    auto* edit = new QPlainTextEdit(&window);
+    edit->setPlainText(QString::fromLatin1(control.text));
+    edit->setReadOnly(s & CS_READONLY);
+    if (!(s & CS_BORDER)) edit->setFrameShape(QFrame::NoFrame);
+    edit->setVerticalScrollBarPolicy(Policy(s, CS_VSCROLL));
+    edit->setHorizontalScrollBarPolicy(Policy(s, CS_HSCROLL));
+    // Without horizontal scrolling a multi-line edit wraps its lines.
+    edit->setLineWrapMode((s & (CS_AUTOHSCROLL | CS_HSCROLL)) ? QPlainTextEdit::NoWrap
+                                                              : QPlainTextEdit::WidgetWidth);
+    // In a dialog Tab moves on; it is never typed into an edit.
+    edit->setTabChangesFocus(true);
+    edit->setProperty(kWantReturn, static_cast<bool>(s & CS_WANTRETURN));
+    return edit;
+  }
+  auto* edit = new QLineEdit(QString::fromLatin1(control.text), &window);
+  edit->setReadOnly(s & CS_READONLY);
+  edit->setFrame(s & CS_BORDER);
+  return edit;
+}
+
+QWidget* CreateComboBox(QWidget& window, const ControlTemplate& control, CWnd& owner) {
+  auto* combo = new QComboBox(&window);
+  QStringList rows;
+  for (const std::string& item : control.items) rows << QString::fromLatin1(item);
+  if (control.styles & CS_SORT)
+    std::sort(rows.begin(), rows.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  combo->addItems(rows);
+  // Filling selects the first row; a new combo box shows no selection.
+  combo->setCurrentIndex(-1);
+  // activated is the user's choice only, never a programmatic change.
+  QObject::connect(combo, &QComboBox::activated, [&owner, id = control.id] { Notify(owner, id, CBN_SELCHANGE); });
+  return combo;
+}
+
+bool TakesFocus(ControlKind kind) { return kind != ControlKind::Static && kind != ControlKind::GroupBox; }
+
+}  // namespace
+
+static QString StaticText(const QString& raw, unsigned styles) {
+  if (styles & CS_NOPREFIX) return raw;
+  QString shown;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw[i] == u'&' && i + 1 < raw.size()) ++i;
+    else if (raw[i] == u'&') continue;
+    shown += raw[i];
+  }
+  return shown;
+}
+
+QWidget* CreateControl(QWidget& window, const ControlTemplate& control, const DialogUnits& units, CWnd& owner) {
+  QWidget* widget = nullptr;
+  switch (control.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: widget = CreateButton(window, control, owner); break;
+    case ControlKind::AutoCheckBox: widget = CreateCheckBox(window, control, owner); break;
+    case ControlKind::Edit: widget = CreateEdit(window, control); break;
+    case ControlKind::Static: {
+      auto* label = new QLabel(&window);
+      label->setTextFormat(Qt::PlainText);
+      label->setProperty(kStyles, control.styles);
+      SetStaticText(*label, QString::fromLatin1(control.text));
+      widget = label;
+      break;
+    }
+    case ControlKind::GroupBox: widget = new QGroupBox(QString::fromLatin1(control.text), &window); break;
+    case ControlKind::ComboBox: widget = CreateComboBox(window, control, owner); break;
+  }
+  widget->setObjectName(QString::number(control.id));
+  widget->setAccessibleName(QString::fromLatin1(control.text));
+  int height = units.Y(control.cy);
+  // A combo box's template height is its drop-down's; closed it keeps its own.
+  if (control.kind == ControlKind::ComboBox) height = widget->sizeHint().height();
+  widget->setGeometry(units.X(control.x), units.Y(control.y), units.X(control.cx), height);
+  if (TakesFocus(control.kind))
+    widget->setFocusPolicy((control.styles & CS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+  else
+    widget->setFocusPolicy(Qt::NoFocus);
+  // A group box is only a frame: it must not cover the controls inside it.
+  if (control.kind == ControlKind::GroupBox) widget->lower();
+  widget->setEnabled(!(control.styles & CS_DISABLED));
+  return widget;
+}
+
+void SetStaticText(QLabel& label, const QString& text) {
+  label.setText(StaticText(text, label.property(kStyles).toUInt()));
+}
+
+bool WantsReturn(const QWidget& control) { return control.property(kWantReturn).toBool(); }

@@ -1,0 +1,76 @@
+#include "win_app.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <map>
+#include <string>
+
+#include "icon_objects.h"
+#include "resources.h"
+
+namespace {
+
+// The one application object. Windows programs reach it from anywhere
+// (AfxGetApp), so it is the single process-wide pointer of the framework.
+CWinApp*& RegisteredApp() {
+  static CWinApp* app = nullptr;
+  return app;
+}
+
+std::string BaseName(const char* path) {
+  const std::string text = path ? path : "";
+  const std::size_t slash = text.rfind('/');
+  return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+}  // namespace
+
+struct CWinApp::Impl {
+  std::string appName;
+  std::map<UINT, std::unique_ptr<HICON__>> icons;
+};
+
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName), m_impl(std::make_unique<Impl>()) {
+  if (!RegisteredApp()) RegisteredApp() = this;
+}
+
+CWinApp::~CWinApp() {
+  if (RegisteredApp() == this) RegisteredApp() = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+BOOL CWinApp::Enable3dControls() { return TRUE; }
+
+HICON CWinApp::LoadIcon(UINT id) {
+  if (const auto found = m_impl->icons.find(id); found != m_impl->icons.end()) return found->second.get();
+  const std::vector<std::string>* images = FindIconImages(id);
+  if (!images || images->empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+  auto icon = std::make_unique<HICON__>();
+  for (const std::string& xpm : *images) {
+    QPixmap pixmap;
+    if (!pixmap.loadFromData(reinterpret_cast<const uchar*>(xpm.data()), static_cast<uint>(xpm.size()), "XPM"))
+      return nullptr;
+    icon->icon.addPixmap(pixmap);
+  }
+  return (m_impl->icons[id] = std::move(icon)).get();
+}
+
+CWinApp* AfxGetApp() { return RegisteredApp(); }
+
+void AfxEnableControlContainer() {}
+
+int AfxWinMain(int argc, char** argv) {
+  CWinApp* app = AfxGetApp();
+  if (!app) return 1;
+  QApplication qtApp(argc, argv);
+  if (!app->m_pszAppName) {
+    app->m_impl->appName = BaseName(argc > 0 ? argv[0] : nullptr);
+    app->m_pszAppName = app->m_impl->appName.c_str();
+  }
+  QApplication::setApplicationName(QString::fromLatin1(app->m_pszAppName));
+  const int code = app->InitInstance() ? QApplication::exec() : 0;
+  // The icons are Qt pixmaps: they must go before the Qt application does.
+  app->m_impl->icons.clear();
+  return code;
+}

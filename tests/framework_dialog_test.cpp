@@ -1,0 +1,277 @@
+// Dialogs built from a template: controls, keys, ways out, data exchange.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "framework_test_dialog.h"
+#include "modal_watcher.h"
+
+namespace {
+
+using FrameworkDialog = FrameworkTest;
+
+TEST_F(FrameworkDialog, MissingTemplateGivesMinusOneWithoutAWindow) {
+  struct Missing : CDialog {
+    Missing() : CDialog(999) {}
+    int destroys = 0;
+    void OnDestroyed() { ++destroys; }
+    const MessageMap* GetMessageMap() const override {
+      static constexpr MessageRoute routes[] = {DestroyRoute<&Missing::OnDestroyed>()};
+      static constexpr MessageMap map{CDialog::GetThisMessageMap(), std::begin(routes), std::end(routes)};
+      return &map;
+    }
+  } dialog;
+  EXPECT_EQ(dialog.DoModal(), -1);
+  EXPECT_EQ(dialog.destroys, 0);
+}
+
+TEST_F(FrameworkDialog, BuildsControlsInTemplateOrderWithTheirKindsAndTexts) {
+  CDialog dialog(IDD_TEST);  // exchanges no data: the controls as built
+  std::vector<int> chain;
+  std::vector<int> tabStops;
+  QString fish, percent, focus;
+  int comboRows = -1, comboIndex = 0;
+  bool groupBehind = false;
+  Run(dialog, [&] {
+    QWidget* window = Modal();
+    EXPECT_EQ(window->windowTitle(), "Framework Test");
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+      if (w->parentWidget() != window) continue;
+      chain.push_back(w->objectName().toInt());
+      if (w->focusPolicy() & Qt::TabFocus) tabStops.push_back(w->objectName().toInt());
+    }
+    EXPECT_NE(Control<QLineEdit>(IDC_NAME), nullptr);
+    EXPECT_NE(Control<QPlainTextEdit>(IDC_NOTES), nullptr);
+    EXPECT_NE(Control<QCheckBox>(IDC_ENABLE), nullptr);
+    EXPECT_NE(Control<QPushButton>(IDC_GO), nullptr);
+    EXPECT_NE(Control<QGroupBox>(-1), nullptr);
+    EXPECT_EQ(Control(IDC_GO)->accessibleName(), "&Go");
+    fish = Control<QLabel>(IDC_FISH)->text();
+    percent = Control<QLabel>(IDC_PERCENT)->text();
+    comboRows = Control<QComboBox>(IDC_CHOICE)->count();
+    comboIndex = Control<QComboBox>(IDC_CHOICE)->currentIndex();
+    focus = window->focusWidget() ? window->focusWidget()->objectName() : QString();
+    // Stacking order: the group box is drawn first, under what it frames.
+    const QObjectList children = window->children();
+    groupBehind = children.indexOf(Control(-1)) < children.indexOf(Control(IDC_NAME));
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(chain, kTemplateOrder);
+  EXPECT_EQ(tabStops, (std::vector<int>{2001, 2002, 2003, 2004, 2005, 2006, 2007, 1, 2}));
+  EXPECT_EQ(fish, "Fish & Chips");
+  EXPECT_EQ(percent, "50% & more");
+  EXPECT_EQ(comboRows, 3);
+  EXPECT_EQ(comboIndex, -1) << "a new combo box shows no selection";
+  EXPECT_EQ(focus, QString::number(IDC_NAME)) << "focus on the first tab stop";
+  EXPECT_TRUE(groupBehind);
+}
+
+TEST_F(FrameworkDialog, DialogUnitsScaleWithTheTemplate) {
+  TestDialog dialog;
+  QRect name, notes, combo;
+  QSize client;
+  RECT rect{};
+  Run(dialog, [&] {
+    name = Control(IDC_NAME)->geometry();    // 10, 10, 60 x 12
+    notes = Control(IDC_NOTES)->geometry();  // 10, 42, 120 x 30
+    combo = Control(IDC_CHOICE)->geometry(); // 60 wide, drop-down 50 high
+    client = Modal()->size();                // 200 x 120
+    dialog.GetClientRect(&rect);
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_NEAR(notes.width(), 2 * name.width(), 1);
+  EXPECT_EQ(notes.x(), name.x());
+  EXPECT_NEAR(client.width() * 60, name.width() * 200, 200);
+  EXPECT_NEAR(client.height() * 12, name.height() * 120, 120);
+  EXPECT_GT(name.width(), 60) << "a dialog unit is more than a pixel at 8 points";
+  EXPECT_EQ(combo.width(), name.width());
+  EXPECT_LT(combo.height(), notes.height() * 50 / 30) << "closed, a combo box keeps its own height";
+  EXPECT_EQ(rect.right, client.width());
+  EXPECT_EQ(rect.bottom, client.height());
+}
+
+// Every way out: its result, the handlers reached, WM_DESTROY exactly once.
+TEST_F(FrameworkDialog, KeysButtonsAndCloseBoxEndTheDialogThroughTheMessages) {
+  struct Case {
+    const char* name;
+    std::function<void(TestDialog&)> script;
+    INT_PTR result;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"Enter on an edit",
+       [](TestDialog&) { QTest::keyClick(Control(IDC_NAME), Qt::Key_Return); },
+       IDOK,
+       {"OnOK", "destroy"}},
+      {"Enter on a multi-line edit without wantreturn",
+       [](TestDialog&) { QTest::keyClick(Control(IDC_MEMO), Qt::Key_Enter); },
+       IDOK,
+       {"OnOK", "destroy"}},
+      {"Enter on a check box",
+       [](TestDialog&) { QTest::keyClick(Control(IDC_ENABLE), Qt::Key_Return); },
+       IDOK,
+       {"OnOK", "destroy"}},
+      {"Enter on a push button clicks it, first route only",
+       [](TestDialog& d) {
+         d.onGo = [&d] { d.EndDialog(77); };
+         QTest::keyClick(Control(IDC_GO), Qt::Key_Return);
+       },
+       77,
+       {"go", "destroy"}},
+      {"OK button", [](TestDialog&) { Control<QPushButton>(IDOK)->click(); }, IDOK, {"OnOK", "destroy"}},
+      {"Cancel button", [](TestDialog&) { Control<QPushButton>(IDCANCEL)->click(); }, IDCANCEL, {"OnCancel", "destroy"}},
+      {"Escape", [](TestDialog&) { QTest::keyClick(Control(IDC_NUMBER), Qt::Key_Escape); }, IDCANCEL,
+       {"OnCancel", "destroy"}},
+      {"close box", [](TestDialog&) { Modal()->close(); }, IDCANCEL, {"sys 61536", "OnCancel", "destroy"}},
+      {"system menu Close", [](TestDialog& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE); }, IDCANCEL,
+       {"sys 61536", "OnCancel", "destroy"}},
+      {"EndDialog", [](TestDialog& d) { d.EndDialog(5); }, 5, {"destroy"}},
+  };
+  for (const Case& c : cases) {
+    TestDialog dialog;
+    EXPECT_EQ(Run(dialog, [&] { c.script(dialog); }), c.result) << c.name;
+    EXPECT_EQ(dialog.events, c.events) << c.name;
+    EXPECT_EQ(dialog.destroyCount, 1) << c.name;
+    EXPECT_FALSE(dialog.UpdateData(FALSE)) << c.name << ": the window is gone";
+  }
+}
+
+TEST_F(FrameworkDialog, EnterStaysInAWantReturnEditAndOkReadsTheControls) {
+  TestDialog dialog;
+  QString notesAfterEnter;
+  const INT_PTR result = Run(dialog, [&] {
+    Control<QLineEdit>(IDC_NAME)->setText("typed");
+    auto* notes = Control<QPlainTextEdit>(IDC_NOTES);
+    notes->setPlainText("ab");
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClick(notes, Qt::Key_Return);
+    notesAfterEnter = notes->toPlainText();
+    Control<QLineEdit>(IDC_NUMBER)->setText("3");
+    QTest::keyClick(Control(IDC_NAME), Qt::Key_Return);
+  });
+  EXPECT_EQ(notesAfterEnter, "ab\n");
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dialog.m_name, CString("typed"));
+  EXPECT_EQ(dialog.m_number, 3);
+  EXPECT_EQ(dialog.m_notes, CString("ab\r\n"));
+}
+
+TEST_F(FrameworkDialog, LoadingPutsEveryKindOfMemberIntoItsControl) {
+  TestDialog dialog;
+  dialog.m_name = "caf\xE9";
+  dialog.m_number = -42;
+  dialog.m_notes = "one\r\ntwo\nthree";
+  dialog.m_choice = 1;
+  dialog.m_enable = 5;
+  QString name, number, notes;
+  bool checked = false;
+  std::vector<int> shownIndex;
+  Run(dialog, [&] {  // OnInitDialog has run UpdateData(FALSE)
+    name = Control<QLineEdit>(IDC_NAME)->text();
+    number = Control<QLineEdit>(IDC_NUMBER)->text();
+    notes = Control<QPlainTextEdit>(IDC_NOTES)->toPlainText();
+    checked = Control<QCheckBox>(IDC_ENABLE)->isChecked();
+    shownIndex.push_back(Control<QComboBox>(IDC_CHOICE)->currentIndex());
+    for (int index : {-1, 2, 3, 99, 0}) {
+      dialog.m_choice = index;
+      dialog.UpdateData(FALSE);
+      shownIndex.push_back(Control<QComboBox>(IDC_CHOICE)->currentIndex());
+    }
+    dialog.m_enable = 0;
+    dialog.UpdateData(FALSE);
+    checked = checked && !Control<QCheckBox>(IDC_ENABLE)->isChecked();
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(name, QString::fromUtf8("caf\u00E9"));
+  EXPECT_EQ(number, "-42");
+  EXPECT_EQ(notes, "one\ntwo\nthree");
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(shownIndex, (std::vector<int>{1, -1, 2, -1, -1, 0}));
+  EXPECT_EQ(std::count(dialog.events.begin(), dialog.events.end(), "selchange"), 0)
+      << "loading never notifies CBN_SELCHANGE";
+}
+
+TEST_F(FrameworkDialog, SavingReadsEveryKindOfControlIntoItsMember) {
+  TestDialog dialog;
+  BOOL saved = FALSE;
+  int noSelection = 0;
+  Run(dialog, [&] {
+    Control<QLineEdit>(IDC_NAME)->setText(QString::fromLatin1("\xE9t\xE9 \xFF"));
+    Control<QLineEdit>(IDC_NUMBER)->setText(" -17 ");
+    Control<QPlainTextEdit>(IDC_NOTES)->setPlainText("x\ny\n");
+    Control<QComboBox>(IDC_CHOICE)->setCurrentIndex(2);
+    Control<QCheckBox>(IDC_ENABLE)->setChecked(true);
+    saved = dialog.UpdateData(TRUE);
+    Control<QComboBox>(IDC_CHOICE)->setCurrentIndex(-1);
+    dialog.UpdateData(TRUE);
+    noSelection = dialog.m_choice;
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(dialog.m_name.Bytes(), "\xE9t\xE9 \xFF");
+  EXPECT_EQ(dialog.m_number, -17);
+  EXPECT_EQ(dialog.m_notes, CString("x\r\ny\r\n"));
+  EXPECT_EQ(dialog.m_enable, 1);
+  EXPECT_EQ(noSelection, -1);
+}
+
+TEST_F(FrameworkDialog, NonIntegerFailsTheSaveTellsTheUserAndChangesNoMember) {
+  std::vector<std::string> log;
+  ModalWatcher watcher(log);
+  for (const char* text : {"12x", "", "4.5"}) {
+    TestDialog dialog;
+    dialog.m_name = "before";
+    dialog.m_number = 8;
+    BOOL saved = TRUE;
+    QString focus;
+    log.clear();
+    Run(dialog, [&] {
+      Control<QLineEdit>(IDC_NAME)->setText("after");
+      Control<QLineEdit>(IDC_NUMBER)->setText(text);
+      saved = dialog.UpdateData(TRUE);
+      focus = Modal()->focusWidget()->objectName();
+      dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_FALSE(saved) << text;
+    EXPECT_EQ(log, std::vector<std::string>{"box: Please enter an integer."}) << text;
+    EXPECT_EQ(dialog.m_name, CString("before")) << text;
+    EXPECT_EQ(dialog.m_number, 8) << text;
+    EXPECT_EQ(focus, QString::number(IDC_NUMBER)) << text;
+  }
+  EXPECT_EQ(watcher.Titles(), std::vector<std::string>(3, "Polvane"));
+}
+
+TEST_F(FrameworkDialog, OkWithABadNumberKeepsTheDialogOpen) {
+  std::vector<std::string> log;
+  ModalWatcher watcher(log);
+  TestDialog dialog;
+  bool stillOpen = false;
+  const INT_PTR result = Run(dialog, [&] {
+    Control<QLineEdit>(IDC_NUMBER)->setText("many");
+    Control<QPushButton>(IDOK)->click();
+    stillOpen = Modal() && Modal()->isVisible();
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(dialog.events, (std::vector<std::string>{"OnOK", "destroy"}));
+}
+
+TEST_F(FrameworkDialog, UserChoiceInTheComboBoxNotifiesSelChange) {
+  TestDialog dialog;
+  int index = -2;
+  Run(dialog, [&] {
+    QTest::keyClick(Control(IDC_CHOICE), Qt::Key_Down);
+    index = Control<QComboBox>(IDC_CHOICE)->currentIndex();
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(dialog.events, (std::vector<std::string>{"selchange", "destroy"}));
+}
+
+}  // namespace
