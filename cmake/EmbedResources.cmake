@@ -85,5 +85,5 @@ function(polvane_add_resource_bundle target)
   # whatever the order of the link line.
   add_library(${target} OBJECT "${output}")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/platform")
-  target_link_libraries(${target} INTERFACE polvane_platform)
+  target_link_libraries(${target} INTERFACE polvane_platform_ui)
 endfunction()

@@ -40,6 +40,7 @@ class CaptureFailureTest : public ::testing::Test {
   }
 
   TempDir m_dir;
+  ScopedCurrentDir m_cwd{m_dir.Path()};  // the window keeps its preference file here
   Events m_events;
   ToneRecorder m_tones{m_events};
   ModalWatcher m_boxes{m_events};

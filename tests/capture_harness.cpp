@@ -5,6 +5,16 @@
 #include <QTimer>
 #include <iterator>
 
+BOOL ObservedReceiver::OnInitDialog() {
+  const ReceiverPrefs chosen{m_nBaudIndex, m_nPortIndex, m_bHandshake};
+  const BOOL result = CReceiverDlg::OnInitDialog();
+  m_nBaudIndex = chosen.nBaudIndex;
+  m_nPortIndex = chosen.nPortIndex;
+  m_bHandshake = chosen.bHandshake;
+  UpdateData(FALSE);
+  return result;
+}
+
 void ObservedReceiver::OnObservedTimer(UINT_PTR id) {
   OnTimer(id);
   ticks.push_back({m_dwBytesRead, m_strTrackText.Bytes(), m_nLinesReceived, m_bReceiving});

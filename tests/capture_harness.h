@@ -23,8 +23,11 @@ struct TickRecord {
 
 // The receiver with its timer routed through the test, which records every
 // tick after the receiver has handled it.
+// The line settings a test gives it before showing it survive the load of
+// the preference file when the window opens.
 class ObservedReceiver : public CReceiverDlg {
  public:
+  BOOL OnInitDialog() override;
   void OnObservedTimer(UINT_PTR id);
   const MessageMap* GetMessageMap() const override;
 

@@ -31,6 +31,7 @@ class ReceptionTest : public ::testing::Test {
   }
 
   TempDir m_dir;
+  ScopedCurrentDir m_cwd{m_dir.Path()};  // the window keeps its preference file here
   Events m_events;
   ToneRecorder m_tones{m_events};
   ModalWatcher m_boxes{m_events};

@@ -5,11 +5,14 @@
 
 #include "capture_harness.h"
 #include "modal_watcher.h"
+#include "temp_dir.h"
 #include "tone_recorder.h"
 
 namespace {
 
 TEST(LineSetUp, SettingsBecomeTheLineState) {
+  TempDir dir;
+  ScopedCurrentDir cwd(dir.Path());  // the window keeps its preference file here
   std::vector<std::string> events;
   ToneRecorder tones(events);
   ModalWatcher boxes(events);

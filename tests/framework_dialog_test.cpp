@@ -223,7 +223,8 @@ TEST_F(FrameworkDialog, SavingReadsEveryKindOfControlIntoItsMember) {
 TEST_F(FrameworkDialog, NonIntegerFailsTheSaveTellsTheUserAndChangesNoMember) {
   std::vector<std::string> log;
   ModalWatcher watcher(log);
-  for (const char* text : {"12x", "", "4.5"}) {
+  const char* const texts[] = {"12x", "", "4.5", "2147483648"};  // the last: past 32 bits
+  for (const char* text : texts) {
     TestDialog dialog;
     dialog.m_name = "before";
     dialog.m_number = 8;
@@ -243,7 +244,7 @@ TEST_F(FrameworkDialog, NonIntegerFailsTheSaveTellsTheUserAndChangesNoMember) {
     EXPECT_EQ(dialog.m_number, 8) << text;
     EXPECT_EQ(focus, QString::number(IDC_NUMBER)) << text;
   }
-  EXPECT_EQ(watcher.Titles(), std::vector<std::string>(3, "Polvane"));
+  EXPECT_EQ(watcher.Titles(), std::vector<std::string>(std::size(texts), "Polvane"));
 }
 
 TEST_F(FrameworkDialog, OkWithABadNumberKeepsTheDialogOpen) {

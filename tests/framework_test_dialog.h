@@ -31,7 +31,7 @@ class TestDialog : public CDialog {
   explicit TestDialog(CWnd* parent = nullptr) : CDialog(IDD_TEST, parent) {}
 
   CString m_name;
-  long m_number = 0;
+  LONG m_number = 0;
   CString m_notes;
   int m_choice = -1;
   int m_enable = 0;

@@ -11,6 +11,8 @@
 
 inline constexpr UINT IDD_RECEIVER_DIALOG = 102;
 inline constexpr UINT IDR_MAINFRAME = 128;
+inline constexpr UINT IDM_ABOUTBOX = 0x0010;
+inline constexpr UINT IDS_ABOUTBOX = 101;
 inline constexpr UINT_PTR kTickTimerId = 1;
 
 class CReceiverDlg : public CDialog {
@@ -44,8 +46,20 @@ class CReceiverDlg : public CDialog {
   // Writes the line settings back through the file LoadPrefs opened.
   void SavePrefs();
 
+  // The window (src/window/): routing, data exchange and its handlers.
   static const MessageMap* GetThisMessageMap();
   const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnBrowse();
+  void OnExit();
+  void OnSettingChanged();
+  void OnDestroy();
+
+  // The window's chrome (src/app/): system menu, minimised icon.
+  void OnSysCommand(UINT nID, LPARAM lParam);
+  void OnPaint();
+  HICON OnQueryDragIcon();
 
   CString m_strFileName;
   CFile m_fileTrack;
@@ -76,6 +90,8 @@ class CReceiverDlg : public CDialog {
   bool AppendChunk();
   // Takes the chunk just read as text: its bytes up to the first NUL.
   void TakeChunkText();
+  // Adds the About item to the system menu.
+  void ExtendSystemMenu();
   // Closes the port if one is open; the handle becomes invalid.
   void ReleasePort();
   // Shows `text` in the window's message box.

@@ -66,14 +66,16 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value) {
   }
 }
 
-void DDX_Text(CDataExchange* pDX, int id, long& value) {
+void DDX_Text(CDataExchange* pDX, int id, LONG& value) {
   if (!HasText(pDX, id)) return;
   if (!pDX->m_bSaveAndValidate) {
     SetText(pDX, id, QString::number(value));
     return;
   }
+  // Parsed as the 32-bit value it is stored in: a number out of its range
+  // is refused like any other text that is not an integer.
   bool ok = false;
-  const long parsed = Text(pDX, id).trimmed().toLong(&ok, 10);
+  const int parsed = Text(pDX, id).trimmed().toInt(&ok, 10);
   if (!ok) {
     pDX->Fail(id, "Please enter an integer.");
   } else if (!pDX->ChecksOnly()) {

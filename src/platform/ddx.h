@@ -32,9 +32,10 @@ class CDataExchange {
 // characters. In a multi-line edit CR LF and lone LF are line breaks, and
 // saving gives CR LF line ends.
 void DDX_Text(CDataExchange* pDX, int id, CString& value);
-// A decimal integer in an edit. Saving text that is not one fails the
-// exchange with "Please enter an integer.".
-void DDX_Text(CDataExchange* pDX, int id, long& value);
+// A signed 32-bit decimal integer in an edit. Saving text that is not one,
+// or one out of that range, fails the exchange with "Please enter an
+// integer.".
+void DDX_Text(CDataExchange* pDX, int id, LONG& value);
 // The selected row of a combo box; -1 for none. Loading an index outside
 // the rows shows no selection. Never notifies CBN_SELCHANGE.
 void DDX_CBIndex(CDataExchange* pDX, int id, int& index);
