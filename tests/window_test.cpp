@@ -1,0 +1,182 @@
+// The main window as a user meets it: settings shown and saved, Browse, the
+// About box from the system menu, and a reception that goes on while a box
+// is open.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "capture_harness.h"
+#include "modal_watcher.h"
+#include "temp_dir.h"
+#include "tone_recorder.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+std::string Record(int baud, int port, int handshake) {
+  const PrefsBytes bytes = EncodePrefs({baud, port, handshake});
+  return {bytes.begin(), bytes.end()};
+}
+
+// The open dialog whose caption is `title`, if any.
+QDialog* OpenDialog(const QString& title) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog->isVisible() && dialog->windowTitle() == title) return dialog;
+  }
+  return nullptr;
+}
+
+template <class Widget>
+Widget* Control(int id) {
+  return OpenDialog("Polvane")->findChild<Widget*>(QString::number(id));
+}
+
+// Calls `action` on the first open dialog of type T captioned `title` (any
+// caption when empty) once one shows up.
+template <class T>
+void WhenOpen(const QString& title, std::function<void(T*)> action) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, title, action] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<T*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      if (!title.isEmpty() && dialog->windowTitle() != title) continue;
+      poll->stop();
+      poll->deleteLater();
+      action(dialog);
+      return;
+    }
+  });
+  poll->start(10);
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  TempDir m_dir;
+  ScopedCurrentDir m_cwd{m_dir.Path()};
+  Events m_events;
+  ToneRecorder m_tones{m_events};
+  ModalWatcher m_boxes{m_events};
+};
+
+TEST_F(MainWindowTest, ShowsTheSavedSettingsAndSavesTheUsersChoiceOnEveryWayOut) {
+  const struct {
+    const char* way;
+    std::function<void()> leave;
+  } ways[] = {
+      {"Exit", [] { Control<QPushButton>(1007)->click(); }},
+      {"Enter", [] { QTest::keyClick(Control<QCheckBox>(1016), Qt::Key_Return); }},
+      {"Escape", [] { QTest::keyClick(Control<QComboBox>(1003), Qt::Key_Escape); }},
+      {"close box", [] { OpenDialog("Polvane")->close(); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    WriteWholeFile(kPrefsFileName, Record(1, 1, 0));
+    CReceiverDlg window;
+    QString rate, port;
+    bool checked = true;
+    RunModal(
+        window,
+        [&] {
+          rate = Control<QComboBox>(1000)->currentText();
+          port = Control<QComboBox>(1003)->currentText();
+          checked = Control<QCheckBox>(1016)->isChecked();
+          QTest::keyClick(Control<QComboBox>(1000), Qt::Key_Down);  // 19200
+          Control<QCheckBox>(1016)->click();
+          w.leave();
+        },
+        [] { return false; }, std::chrono::seconds(10));
+    EXPECT_EQ(rate, "9600 Baud");
+    EXPECT_EQ(port, "com2");
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(ReadWholeFile(kPrefsFileName), Record(2, 1, 1));
+  }
+  EXPECT_TRUE(m_events.empty());
+}
+
+TEST_F(MainWindowTest, BrowseCancelledEmptiesTheFileName) {
+  CReceiverDlg window;
+  window.m_strFileName = "/somewhere/old.trk";
+  QString shown = "unchanged";
+  RunModal(
+      window,
+      [&] {
+        WhenOpen<QFileDialog>(QString(), [](QFileDialog* files) { files->reject(); });
+        Control<QPushButton>(1005)->click();
+        shown = Control<QLineEdit>(1004)->text();
+        Control<QPushButton>(1006)->click();
+      },
+      [] { return true; });
+  EXPECT_TRUE(window.m_strFileName.IsEmpty());
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(m_events, (Events{"box: No file name entered yet!"}));
+}
+
+TEST_F(MainWindowTest, SystemMenuEndsWithTheAboutItemWhichOpensTheAboutBox) {
+  CReceiverDlg window;
+  std::vector<CMenu::Item> items;
+  QStringList opened;
+  RunModal(
+      window,
+      [&] {
+        items = window.GetSystemMenu(FALSE)->Items();
+        // The low four bits of a system command do not matter.
+        for (WPARAM command : {WPARAM{0x0010}, WPARAM{0x0013}}) {
+          WhenOpen<QDialog>("About Polvane", [&](QDialog* about) {
+            opened << about->windowTitle();
+            about->reject();
+          });
+          window.SendMessage(WM_SYSCOMMAND, command, 0);
+        }
+      },
+      [] { return true; });
+  ASSERT_GE(items.size(), 2u);
+  EXPECT_EQ(items[items.size() - 2].flags, MF_SEPARATOR);
+  EXPECT_EQ(items.back().flags, MF_STRING);
+  EXPECT_EQ(items.back().id, IDM_ABOUTBOX);
+  EXPECT_EQ(items.back().text, "&About Polvane...");
+  EXPECT_EQ(opened, (QStringList{"About Polvane", "About Polvane"}));
+}
+
+TEST_F(MainWindowTest, ReceptionGoesOnWhileTheAboutBoxIsOpen) {
+  const std::vector<unsigned char> sent = BuiltInLog();
+  LoggerOptions options;
+  options.log = sent;
+  LoggerThread logger(options);
+  ScopedPortPath com1("COM1", logger.PortPath());
+  WriteWholeFile(kPrefsFileName, Record(4, 0, 0));
+  CReceiverDlg window;
+  window.m_strFileName = m_dir.File("track.trk").c_str();
+  bool endedWhileOpen = false;
+  RunModal(
+      window,
+      [&] {
+        window.OnReceive();
+        WhenOpen<QDialog>("About Polvane", [&](QDialog* about) {
+          auto* wait = new QTimer(about);
+          QObject::connect(wait, &QTimer::timeout, [&, about] {
+            if (window.m_bReceiving) return;
+            endedWhileOpen = true;
+            about->reject();
+          });
+          wait->start(20);
+        });
+        window.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+      },
+      [] { return true; }, std::chrono::seconds(30));
+  EXPECT_TRUE(endedWhileOpen);
+  EXPECT_EQ(ReadWholeFile(m_dir.File("track.trk")), AsString(sent));
+  EXPECT_EQ(m_events, (Events{"beep 440", "beep 1000"}));
+}
+
+}  // namespace
