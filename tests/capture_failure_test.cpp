@@ -2,58 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "capture_harness.h"
-#include "modal_watcher.h"
-#include "temp_dir.h"
-#include "tone_recorder.h"
 
 namespace {
 
-using Events = std::vector<std::string>;
-
-class CaptureFailureTest : public ::testing::Test {
- protected:
-  std::string TrackPath() const { return m_dir.File("track.trk"); }
-
-  // Presses Receive once inside the dialog's loop and returns at once.
-  void ReceiveOnce(ObservedReceiver& receiver) {
-    RunModal(receiver, [&] { receiver.OnReceive(); }, [] { return true; });
-  }
-
-  // Presses Receive and waits until the reception has ended by itself.
-  void ReceiveUntilIdle(ObservedReceiver& receiver) {
-    bool started = false;
-    EXPECT_TRUE(RunModal(
-        receiver,
-        [&] {
-          receiver.OnReceive();
-          started = true;
-        },
-        [&] { return started && !receiver.m_bReceiving; }));
-  }
-
-  static bool PortIsFree(const char* name) {
-    HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    if (port == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(port);
-    return true;
-  }
-
-  TempDir m_dir;
-  ScopedCurrentDir m_cwd{m_dir.Path()};  // the window keeps its preference file here
-  Events m_events;
-  ToneRecorder m_tones{m_events};
-  ModalWatcher m_boxes{m_events};
-};
+using CaptureFailureTest = CaptureTest;
 
 LoggerOptions Silent() { return LoggerOptions{}; }
-
-LoggerOptions Sending(std::vector<unsigned char> bytes, unsigned baud = 57600) {
-  LoggerOptions options;
-  options.log = std::move(bytes);
-  options.baud = baud;
-  return options;
-}
 
 TEST_F(CaptureFailureTest, NoFileNameOpensNothing) {
   ObservedReceiver receiver;
@@ -188,19 +142,11 @@ TEST_F(CaptureFailureTest, TimeOutAfterStopOnASemicolonText) {
   {
     LoggerThread logger(Sending({lines.begin(), lines.end()}, 4800));
     ScopedPortPath com1("COM1", logger.PortPath());
-    bool started = false;
-    EXPECT_TRUE(RunModal(
-        receiver,
-        [&] {
-          receiver.OnReceive();
-          started = true;
-        },
-        [&] {
-          if (!started || receiver.ticks.empty() || receiver.ticks.back().bytesRead == 0)
-            return false;
-          receiver.OnStop();
-          return true;
-        }));
+    ReceiveUntilIdle(receiver, [&] {
+      if (receiver.ticks.empty() || receiver.ticks.back().bytesRead == 0) return false;
+      receiver.OnStop();
+      return true;
+    });
   }
   ASSERT_EQ(receiver.m_strTrackText.Bytes().substr(0, 10), ";;;;;;;;;;");
   EXPECT_EQ(receiver.m_nLinesReceived, 0);

@@ -75,3 +75,34 @@ std::vector<unsigned char> AllByteValues(int repeats) {
 std::string AsString(const std::vector<unsigned char>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
+
+LoggerOptions Sending(std::vector<unsigned char> bytes, unsigned baud) {
+  LoggerOptions options;
+  options.log = std::move(bytes);
+  options.baud = baud;
+  return options;
+}
+
+void CaptureTest::ReceiveOnce(ObservedReceiver& receiver) {
+  RunModal(receiver, [&] { receiver.OnReceive(); }, [] { return true; });
+}
+
+void CaptureTest::ReceiveUntilIdle(ObservedReceiver& receiver,
+                                   const std::function<bool()>& stopWhen) {
+  bool started = false;
+  EXPECT_TRUE(RunModal(
+      receiver,
+      [&] {
+        receiver.OnReceive();
+        started = true;
+      },
+      [&] { return started && (!receiver.m_bReceiving || stopWhen()); }));
+}
+
+bool CaptureTest::PortIsFree(const char* name) {
+  HANDLE port =
+      CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (port == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(port);
+  return true;
+}

@@ -10,8 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "modal_watcher.h"
 #include "receiver_dlg.h"
 #include "simlogger.h"
+#include "temp_dir.h"
+#include "tone_recorder.h"
 
 // What one tick left behind.
 struct TickRecord {
@@ -64,5 +69,31 @@ class ScopedPortPath {
   std::string m_variable;
 };
 
+// A logger that sends `bytes` once, paced at `baud`.
+LoggerOptions Sending(std::vector<unsigned char> bytes, unsigned baud = 57600);
 std::vector<unsigned char> AllByteValues(int repeats);
 std::string AsString(const std::vector<unsigned char>& bytes);
+
+// A test of whole receptions: its own directory as the current one (the
+// window keeps its preference file there), and one event log for the tones
+// and the message boxes, which are answered at once.
+using Events = std::vector<std::string>;
+
+class CaptureTest : public ::testing::Test {
+ protected:
+  std::string TrackPath() const { return m_dir.File("track.trk"); }
+
+  // Presses Receive once inside the dialog's loop and returns at once.
+  void ReceiveOnce(ObservedReceiver& receiver);
+  // Presses Receive and waits until the reception has ended, by itself or
+  // because `stopWhen` (checked between ticks) pressed Stop and said so.
+  void ReceiveUntilIdle(ObservedReceiver& receiver,
+                        const std::function<bool()>& stopWhen = [] { return false; });
+  static bool PortIsFree(const char* name);
+
+  TempDir m_dir;
+  ScopedCurrentDir m_cwd{m_dir.Path()};
+  Events m_events;
+  ToneRecorder m_tones{m_events};
+  ModalWatcher m_boxes{m_events};
+};

@@ -7,29 +7,19 @@
 #include <optional>
 
 #include "capture_harness.h"
-#include "modal_watcher.h"
-#include "temp_dir.h"
-#include "tone_recorder.h"
 #include "unprivileged.h"
 
 namespace {
 
-using Events = std::vector<std::string>;
 
 std::string Record(int baud, int port, int handshake) {
   const PrefsBytes bytes = EncodePrefs({baud, port, handshake});
   return {bytes.begin(), bytes.end()};
 }
 
-class PrefsTest : public ::testing::Test {
+class PrefsTest : public CaptureTest {
  protected:
   std::string PrefsPath() const { return m_dir.File(kPrefsFileName); }
-
-  TempDir m_dir;
-  ScopedCurrentDir m_cwd{m_dir.Path()};
-  Events m_events;
-  ToneRecorder m_tones{m_events};
-  ModalWatcher m_boxes{m_events};
 };
 
 struct FileState {

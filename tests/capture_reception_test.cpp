@@ -5,44 +5,9 @@
 #include <algorithm>
 
 #include "capture_harness.h"
-#include "modal_watcher.h"
-#include "temp_dir.h"
-#include "tone_recorder.h"
 
 namespace {
 
-using Events = std::vector<std::string>;
-
-class ReceptionTest : public ::testing::Test {
- protected:
-  std::string TrackPath() const { return m_dir.File("track.trk"); }
-
-  // Receive with the receiver's current settings, then wait until the
-  // reception has ended by itself.
-  void ReceiveUntilIdle(ObservedReceiver& receiver) {
-    bool started = false;
-    EXPECT_TRUE(RunModal(
-        receiver,
-        [&] {
-          receiver.OnReceive();
-          started = true;
-        },
-        [&] { return started && !receiver.m_bReceiving; }));
-  }
-
-  TempDir m_dir;
-  ScopedCurrentDir m_cwd{m_dir.Path()};  // the window keeps its preference file here
-  Events m_events;
-  ToneRecorder m_tones{m_events};
-  ModalWatcher m_boxes{m_events};
-};
-
-LoggerOptions Log(std::vector<unsigned char> bytes, unsigned baud) {
-  LoggerOptions options;
-  options.log = std::move(bytes);
-  options.baud = baud;
-  return options;
-}
 
 struct TransferCase {
   unsigned baud;
@@ -50,7 +15,7 @@ struct TransferCase {
   int allByteRepeats;
 };
 
-class WholeTransferTest : public ReceptionTest,
+class WholeTransferTest : public CaptureTest,
                           public ::testing::WithParamInterface<TransferCase> {};
 
 TEST_P(WholeTransferTest, FileHoldsExactlyTheSentBytesAndTheReceptionEndsOnSilence) {
@@ -61,7 +26,7 @@ TEST_P(WholeTransferTest, FileHoldsExactlyTheSentBytesAndTheReceptionEndsOnSilen
   if (c.baud < 9600) sent.resize(1200);  // keep the slow case short
   sent.insert(sent.end(), all.begin(), all.end());
 
-  LoggerThread logger(Log(sent, c.baud));
+  LoggerThread logger(Sending(sent, c.baud));
   ScopedPortPath com1("COM1", logger.PortPath());
   ObservedReceiver receiver;
   receiver.m_strFileName = TrackPath().c_str();
@@ -94,47 +59,40 @@ INSTANTIATE_TEST_SUITE_P(Rates, WholeTransferTest,
                          ::testing::Values(TransferCase{57600, 4, 4}, TransferCase{4800, 0, 1}),
                          [](const auto& info) { return std::to_string(info.param.baud); });
 
-// Finds the tick that read the chunk (there is exactly one for a short log).
-const TickRecord& ChunkTick(const ObservedReceiver& receiver) {
-  auto it = std::find_if(receiver.ticks.begin(), receiver.ticks.end(),
-                         [](const TickRecord& t) { return t.bytesRead > 0; });
-  EXPECT_NE(it, receiver.ticks.end());
-  return *it;
-}
+using ChunkTest = CaptureTest;
 
-TEST_F(ReceptionTest, ChunkOfExactlyEightyBytesIsWrittenAndShownWhole) {
-  std::vector<unsigned char> sent(80, 'x');
-  sent[0] = sent[1] = ';';
-  LoggerThread logger(Log(sent, 57600));
-  ScopedPortPath com1("COM1", logger.PortPath());
-  ObservedReceiver receiver;
-  receiver.m_strFileName = TrackPath().c_str();
-  receiver.m_bHandshake = 0;
+// A log short enough to arrive as one chunk: the file gets every byte, the
+// text stops at the first NUL, and the count looks only at that text.
+TEST_F(ChunkTest, OneChunkIsWrittenWholeAndShownUpToItsFirstNul) {
+  const std::string eighty = ";;" + std::string(78, 'x');
+  const struct {
+    const char* what;
+    std::string chunk;
+    std::string text;
+    LONG count;
+  } cases[] = {
+      {"exactly 80 bytes", eighty, eighty, 2},
+      {"NUL at position 2", std::string(";;\0;;;;;;tail", 14), ";;", 2},
+      {"NUL first", std::string("\0;;;", 4), "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoggerThread logger(Sending({c.chunk.begin(), c.chunk.end()}));
+    ScopedPortPath com1("COM1", logger.PortPath());
+    ObservedReceiver receiver;
+    receiver.m_strFileName = TrackPath().c_str();
+    receiver.m_bHandshake = 0;
 
-  ReceiveUntilIdle(receiver);
+    ReceiveUntilIdle(receiver);
 
-  const TickRecord& tick = ChunkTick(receiver);
-  EXPECT_EQ(tick.bytesRead, 80u);
-  EXPECT_EQ(tick.text, AsString(sent));
-  EXPECT_EQ(tick.count, 2);
-  EXPECT_EQ(ReadWholeFile(TrackPath()), AsString(sent));
-}
-
-TEST_F(ReceptionTest, NulInAChunkCutsTheTextAndTheCountButNotTheFile) {
-  const std::string chunk(";;\0;;;;;;tail", 14);
-  LoggerThread logger(Log({chunk.begin(), chunk.end()}, 57600));
-  ScopedPortPath com1("COM1", logger.PortPath());
-  ObservedReceiver receiver;
-  receiver.m_strFileName = TrackPath().c_str();
-  receiver.m_bHandshake = 0;
-
-  ReceiveUntilIdle(receiver);
-
-  const TickRecord& tick = ChunkTick(receiver);
-  EXPECT_EQ(tick.bytesRead, chunk.size());
-  EXPECT_EQ(tick.text, ";;");
-  EXPECT_EQ(tick.count, 2);
-  EXPECT_EQ(ReadWholeFile(TrackPath()), chunk);
+    auto chunk = std::find_if(receiver.ticks.begin(), receiver.ticks.end(),
+                              [](const TickRecord& t) { return t.bytesRead > 0; });
+    ASSERT_NE(chunk, receiver.ticks.end());
+    EXPECT_EQ(chunk->bytesRead, c.chunk.size());
+    EXPECT_EQ(chunk->text, c.text);
+    EXPECT_EQ(chunk->count, c.count);
+    EXPECT_EQ(ReadWholeFile(TrackPath()), c.chunk);
+  }
 }
 
 }  // namespace

@@ -4,18 +4,12 @@
 #include <algorithm>
 
 #include "capture_harness.h"
-#include "modal_watcher.h"
-#include "temp_dir.h"
-#include "tone_recorder.h"
 
 namespace {
 
-TEST(LineSetUp, SettingsBecomeTheLineState) {
-  TempDir dir;
-  ScopedCurrentDir cwd(dir.Path());  // the window keeps its preference file here
-  std::vector<std::string> events;
-  ToneRecorder tones(events);
-  ModalWatcher boxes(events);
+using LineSetUp = CaptureTest;
+
+TEST_F(LineSetUp, SettingsBecomeTheLineState) {
   const struct {
     int portIndex, baudIndex, handshake;
     const char* portName;
@@ -65,7 +59,7 @@ TEST(LineSetUp, SettingsBecomeTheLineState) {
     EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 1u);
     EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 1000u);
   }
-  EXPECT_EQ(std::count(events.begin(), events.end(), "beep 1000"), 3);
+  EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "beep 1000"), 3);
 }
 
 }  // namespace

@@ -14,13 +14,9 @@
 #include <QTimer>
 
 #include "capture_harness.h"
-#include "modal_watcher.h"
-#include "temp_dir.h"
-#include "tone_recorder.h"
 
 namespace {
 
-using Events = std::vector<std::string>;
 
 std::string Record(int baud, int port, int handshake) {
   const PrefsBytes bytes = EncodePrefs({baud, port, handshake});
@@ -60,14 +56,7 @@ void WhenOpen(const QString& title, std::function<void(T*)> action) {
   poll->start(10);
 }
 
-class MainWindowTest : public ::testing::Test {
- protected:
-  TempDir m_dir;
-  ScopedCurrentDir m_cwd{m_dir.Path()};
-  Events m_events;
-  ToneRecorder m_tones{m_events};
-  ModalWatcher m_boxes{m_events};
-};
+using MainWindowTest = CaptureTest;
 
 TEST_F(MainWindowTest, ShowsTheSavedSettingsAndSavesTheUsersChoiceOnEveryWayOut) {
   const struct {
@@ -150,9 +139,7 @@ TEST_F(MainWindowTest, SystemMenuEndsWithTheAboutItemWhichOpensTheAboutBox) {
 
 TEST_F(MainWindowTest, ReceptionGoesOnWhileTheAboutBoxIsOpen) {
   const std::vector<unsigned char> sent = BuiltInLog();
-  LoggerOptions options;
-  options.log = sent;
-  LoggerThread logger(options);
+  LoggerThread logger(Sending(sent));
   ScopedPortPath com1("COM1", logger.PortPath());
   WriteWholeFile(kPrefsFileName, Record(4, 0, 0));
   CReceiverDlg window;
