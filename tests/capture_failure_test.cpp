@@ -95,7 +95,9 @@ TEST_F(CaptureFailureTest, NoTimerReleasesThePort) {
 }
 
 TEST_F(CaptureFailureTest, VanishedDeviceEndsAsEndOfDataKeepingWhatCame) {
-  LoggerOptions options = Sending(BuiltInLog());
+  // Slow enough that the receiver reads bytes before the device vanishes,
+  // however late it is scheduled: the kernel drops what it had not read.
+  LoggerOptions options = Sending(BuiltInLog(), 4800);
   options.vanishAfter = 700;
   LoggerThread logger(options);
   ScopedPortPath com1("COM1", logger.PortPath());

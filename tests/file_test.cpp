@@ -53,6 +53,8 @@ TEST_F(FileTest, ModesOnExistingAndMissingFiles) {
       {"create|readwrite, missing", CFile::modeCreate | CFile::modeReadWrite, false, true, ""},
       {"create|write, existing", CFile::modeCreate | CFile::modeWrite, true, true, ""},
       {"create|write, missing", CFile::modeCreate | CFile::modeWrite, false, true, ""},
+      {"create|read, existing", CFile::modeCreate | CFile::modeRead, true, false, "old content"},
+      {"create|read, missing", CFile::modeCreate | CFile::modeRead, false, false, nullptr},
   };
   int n = 0;
   for (const ModeCase& c : cases) {

@@ -196,6 +196,17 @@ TEST_F(FrameworkDialog, LoadingPutsEveryKindOfMemberIntoItsControl) {
       << "loading never notifies CBN_SELCHANGE";
 }
 
+TEST_F(FrameworkDialog, TextShownInAMultiLineEditReadsBackByteForByte) {
+  TestDialog dialog;
+  const std::string bytes("a\rb\r\nc\nd\xA0" "e", 10);
+  dialog.m_notes = CString(bytes);
+  Run(dialog, [&] {
+    dialog.UpdateData(TRUE);
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(dialog.m_notes.Bytes(), bytes);
+}
+
 TEST_F(FrameworkDialog, SavingReadsEveryKindOfControlIntoItsMember) {
   TestDialog dialog;
   BOOL saved = FALSE;

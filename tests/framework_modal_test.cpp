@@ -1,5 +1,6 @@
 // Timers, message boxes, the file dialog, the system menu, icons and paint.
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "file.h"
 #include "framework_test_dialog.h"
 
 namespace {
@@ -59,6 +61,24 @@ TEST_F(FrameworkModal, TimerTicksKeepArrivingWhileAModalWindowIsOpen) {
     EXPECT_GE(ticksWhileOpen, 5) << c.name;
     EXPECT_EQ(outer.events, (std::vector<std::string>{"go", "closed", "destroy"})) << c.name;
   }
+}
+
+TEST_F(FrameworkModal, TicksGoOnWhileABoxOpenedByATickIsOpen) {
+  TestDialog dialog;
+  bool opened = false;
+  int ticksWhileOpen = 0;
+  dialog.onTimer = [&](UINT_PTR) {
+    if (!opened) {
+      opened = true;
+      dialog.MessageBox("opened by a tick");
+      dialog.EndDialog(IDOK);
+      return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(Modal());
+    if (box && ++ticksWhileOpen == 5) box->button(QMessageBox::Ok)->click();
+  };
+  Run(dialog, [&] { dialog.SetTimer(3, 5, nullptr); });
+  EXPECT_GE(ticksWhileOpen, 5);
 }
 
 TEST_F(FrameworkModal, KilledTimerStopsTicking) {
@@ -141,7 +161,7 @@ TEST_F(FrameworkModal, SaveDialogAddsTheDefaultSuffixAndCancelLeavesNoPath) {
       seen.suffix = dialog->defaultSuffix();
       seen.filters = dialog->nameFilters();
       if (accept) {
-        dialog->selectFile(dir.filePath("track"));
+        dialog->selectFile(dir.filePath(QString::fromUtf8("tr\xc3\xbc" "ck")));  // non-ASCII
         static_cast<QDialog*>(dialog)->accept();
       } else {
         dialog->reject();
@@ -155,7 +175,12 @@ TEST_F(FrameworkModal, SaveDialogAddsTheDefaultSuffixAndCancelLeavesNoPath) {
                    "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
   Seen seenSave;
   EXPECT_EQ(runFileDialog(save, true, seenSave), IDOK);
-  EXPECT_EQ(QString::fromLatin1(save.GetPathName().Bytes().c_str()), dir.filePath("track.txt"));
+  // The path comes back as the file system's bytes, so it opens that file.
+  const QString chosen = dir.filePath(QString::fromUtf8("tr\xc3\xbc" "ck.txt"));
+  EXPECT_EQ(save.GetPathName().Bytes(), QFile::encodeName(chosen).toStdString());
+  CFile file;
+  EXPECT_TRUE(file.Open(save.GetPathName(), CFile::modeCreate | CFile::modeWrite));
+  EXPECT_TRUE(QFile::exists(chosen));
   EXPECT_TRUE(seenSave.save);
   EXPECT_TRUE(seenSave.widgetDialog);
   EXPECT_TRUE(seenSave.confirms);

@@ -452,9 +452,10 @@ TEST_F(SerialPortTest, HangUpMidReadFails) {
 
 TEST_F(SerialPortTest, HangUpDeliversBytesAlreadyReadThenFails) {
   MakeRaw();
+  ASSERT_TRUE(pty_.Send("abc"));
+  ASSERT_TRUE(pty_.WaitUntilPortHasInput());
   std::jthread farEnd([&] {
-    pty_.Send("abc");
-    std::this_thread::sleep_for(300ms);  // the read takes the bytes first
+    pty_.WaitUntilPortInputIsRead();  // the read has taken the bytes
     pty_.CloseMaster();
   });
   BOOL ok = FALSE;
@@ -489,6 +490,12 @@ int OpenAsNobody(const std::string& path) {
 }
 
 TEST_F(SerialPortTest, HoldsThePortExclusively) {
+  // A refused open must not touch the holder's line: XON/XOFF stays on.
+  DCB held{};
+  ASSERT_TRUE(GetCommState(port_, &held));
+  held.fOutX = held.fInX = 1;
+  ASSERT_TRUE(SetCommState(port_, &held));
+
   EXPECT_EQ(OpenCom1(), INVALID_HANDLE_VALUE) << "second open in this process";
   // Root passes TIOCEXCL; the lock still stops another process.
   EXPECT_EQ(InChild([] { return OpenCom1() == INVALID_HANDLE_VALUE ? 0 : 1; }), 0);
@@ -496,6 +503,10 @@ TEST_F(SerialPortTest, HoldsThePortExclusively) {
     ASSERT_EQ(chmod(pty_.SlavePath().c_str(), 0666), 0);
     EXPECT_EQ(OpenAsNobody(pty_.SlavePath()), EBUSY) << "TIOCEXCL";
   }
+  DCB after{};
+  ASSERT_TRUE(GetCommState(port_, &after));
+  EXPECT_EQ(after.fOutX, 1u);
+  EXPECT_EQ(after.fInX, 1u);
 
   ASSERT_TRUE(CloseHandle(port_));
   port_ = INVALID_HANDLE_VALUE;

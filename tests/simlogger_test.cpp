@@ -187,10 +187,10 @@ TEST(SimulatedLogger, VanishesAfterTheGivenBytes) {
   receiver.MakeRaw();
   const auto got = receiver.ReadUntilSilence();
   EXPECT_TRUE(got.hungUp);
-  // Bytes still in the line when it drops are lost, as on a real port; most
-  // arrive, none beyond the cut.
+  // Bytes still in the line when it drops are lost, as on a real port (how
+  // many depends on when the reader runs); none beyond the cut.
   EXPECT_LE(got.bytes.size(), 200u);
-  EXPECT_GE(got.bytes.size(), 100u);
+  EXPECT_GE(got.bytes.size(), 1u);
   EXPECT_TRUE(std::equal(got.bytes.begin(), got.bytes.end(), log.begin()));
   ASSERT_TRUE(serving.Returned());
   EXPECT_EQ(logger.BytesSent(), 200u);

@@ -93,6 +93,21 @@ TEST_F(MainWindowTest, ShowsTheSavedSettingsAndSavesTheUsersChoiceOnEveryWayOut)
   EXPECT_TRUE(m_events.empty());
 }
 
+TEST_F(MainWindowTest, EnterInTheTrackTextStaysThere) {
+  CReceiverDlg window;
+  bool stillOpen = false;
+  RunModal(
+      window,
+      [&] {
+        auto* text = OpenDialog("Polvane")->findChild<QWidget*>("1014");
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_Return);
+        stillOpen = OpenDialog("Polvane") != nullptr;
+      },
+      [] { return true; });
+  EXPECT_TRUE(stillOpen);
+}
+
 TEST_F(MainWindowTest, BrowseCancelledEmptiesTheFileName) {
   CReceiverDlg window;
   window.m_strFileName = "/somewhere/old.trk";

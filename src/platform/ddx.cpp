@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QVariant>
 
 #include "dialog_controls.h"
 #include "resources.h"
@@ -21,11 +22,27 @@ Widget* Target(const CDataExchange* pDX, int id) {
   return qobject_cast<Widget*>(WndAccess::Control(pDX->m_pDlgWnd, id));
 }
 
+// Multi-line edits and static texts show the text in another form than they
+// were given it (line breaks, '&' mnemonics, no-break spaces): the text as
+// given is kept beside what it showed as, and read back while the control
+// still shows just that, so that bytes make the round trip unchanged.
+constexpr const char* kGivenText = "polvaneGivenText";
+constexpr const char* kShownText = "polvaneShownText";
+
 QString Text(const CDataExchange* pDX, int id) {
   if (auto* edit = Target<QLineEdit>(pDX, id)) return edit->text();
-  // Qt keeps line breaks as LF; the program's text uses CR LF.
-  if (auto* edit = Target<QPlainTextEdit>(pDX, id)) return edit->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-  if (auto* label = Target<QLabel>(pDX, id)) return label->text();
+  if (auto* edit = Target<QPlainTextEdit>(pDX, id)) {
+    if (edit->property(kShownText).toString() == edit->toPlainText() &&
+        edit->property(kGivenText).isValid()) {
+      return edit->property(kGivenText).toString();
+    }
+    // Qt keeps line breaks as LF; the program's text uses CR LF.
+    return edit->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+  }
+  if (auto* label = Target<QLabel>(pDX, id)) {
+    const QVariant given = label->property(kGivenText);
+    return given.isValid() ? given.toString() : label->text();
+  }
   return {};
 }
 
@@ -38,8 +55,13 @@ void SetText(const CDataExchange* pDX, int id, const QString& text) {
   if (auto* edit = Target<QPlainTextEdit>(pDX, id)) {
     QString lines = text;
     edit->setPlainText(lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    edit->setProperty(kGivenText, text);
+    edit->setProperty(kShownText, edit->toPlainText());
   }
-  if (auto* label = Target<QLabel>(pDX, id)) SetStaticText(*label, text);
+  if (auto* label = Target<QLabel>(pDX, id)) {
+    SetStaticText(*label, text);
+    label->setProperty(kGivenText, text);
+  }
 }
 
 }  // namespace

@@ -109,7 +109,11 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
   // Not QDialog's: its Enter and Escape handling would bypass the messages.
-  if (!HandleDialogKey(nullptr, event)) event->ignore();
+  // A key that a control let through (a read-only edit that keeps Enter
+  // does nothing with it) arrives here too: judge it by the control that
+  // has the focus, so it stays that control's.
+  QWidget* focus = focusWidget() != this ? focusWidget() : nullptr;
+  if (!HandleDialogKey(focus, event)) event->ignore();
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {

@@ -13,9 +13,11 @@ constexpr UINT kAccessMask = 0x0003;
 constexpr UINT kKnownFlags = kAccessMask | CFile::modeCreate;
 
 // Maps the program's flags to open(2) flags; -1 for a combination it does
-// not use (unknown bits, or both access bits at once).
+// not use (unknown bits, both access bits at once, or create without write
+// access, which could create the file but never truncate it).
 int OpenFlagsFor(UINT flags) {
   if ((flags & ~kKnownFlags) != 0) return -1;
+  if (flags == CFile::modeCreate) return -1;
   int result = O_CLOEXEC;
   switch (flags & kAccessMask) {
     case CFile::modeRead: result |= O_RDONLY; break;

@@ -30,7 +30,8 @@ class CFile {
   // exists is left untouched (not truncated). Returns FALSE, and the object
   // stays closed, on any failure. Opening an object that is already open
   // fails and leaves it as it was. `flags` is one access mode, optionally
-  // with modeCreate; any other bit makes the open fail. New files get mode
+  // with modeCreate (which needs write access); any other bit or
+  // combination makes the open fail. New files get mode
   // 0666 less the umask.
   BOOL Open(const char* name, UINT flags, CFileException* error = nullptr);
 

@@ -1,6 +1,7 @@
 #include "file_dialog.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QStringList>
@@ -51,9 +52,11 @@ INT_PTR CFileDialog::DoModal() {
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_flags & OFN_OVERWRITEPROMPT));
   dialog.setDefaultSuffix(QString::fromLatin1(m_defExt));
   dialog.setNameFilters(NameFilters(m_filter));
-  if (!m_fileName.empty()) dialog.selectFile(QString::fromLatin1(m_fileName));
+  // Paths are kept as the bytes the file system names them with (UTF-8 on
+  // Linux), so that opening the chosen name opens the chosen file.
+  if (!m_fileName.empty()) dialog.selectFile(QFile::decodeName(m_fileName.c_str()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
-  const QByteArray path = dialog.selectedFiles().constFirst().toLatin1();
+  const QByteArray path = QFile::encodeName(dialog.selectedFiles().constFirst());
   m_pathName = CString(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
   return IDOK;
 }

@@ -27,7 +27,8 @@ class CFileDialog {
   // IDOK with a file chosen, else IDCANCEL (also without a Qt application).
   // The process's current directory is left as it was.
   INT_PTR DoModal();
-  // The chosen file; empty before DoModal and after a cancelled one.
+  // The chosen file, in the bytes the file system names it with (UTF-8 on
+  // Linux), ready to open; empty before DoModal and after a cancelled one.
   CString GetPathName() const;
 
  private:

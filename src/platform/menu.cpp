@@ -9,7 +9,7 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const char* text) {
     m_items.push_back({MF_SEPARATOR, 0, {}});
     return TRUE;
   }
-  if (flags != MF_STRING || !text) return FALSE;
+  if (flags != MF_STRING || !text || !*text) return FALSE;
   m_items.push_back({MF_STRING, id, text});
   return TRUE;
 }

@@ -55,8 +55,8 @@ std::unique_ptr<SerialPort> SerialPort::Open(const char* path, bool exclusive) {
   if (fd < 0) return nullptr;
   std::unique_ptr<SerialPort> port(new SerialPort(fd, false));
   if (!isatty(fd)) return nullptr;
-  termios line;
-  if (!GetLine(fd, &line) || !SetLine(fd, RawLine(line))) return nullptr;
+  // Hold the port before touching its line: an open that is refused must
+  // leave the holder's line as it was (root gets past TIOCEXCL, not flock).
   if (exclusive) {
     if (RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) return nullptr;
     if (RetryInterrupted([&] { return ioctl(fd, TIOCEXCL); }) != 0 &&
@@ -65,6 +65,8 @@ std::unique_ptr<SerialPort> SerialPort::Open(const char* path, bool exclusive) {
     }
     port->exclusive_ = true;
   }
+  termios line;
+  if (!GetLine(fd, &line) || !SetLine(fd, RawLine(line))) return nullptr;
   return port;
 }
 
@@ -173,8 +175,12 @@ bool SerialPort::Read(unsigned char* buffer, DWORD count, DWORD* got) {
       continue;
     }
     // With VMIN and VTIME 0 a terminal that poll() called readable and that
-    // yields nothing has hung up; so has one answering EIO.
-    if (n == 0) return fail();
+    // yields nothing while reporting a hang-up is gone; so is one answering
+    // EIO. Without the hang-up, someone else took the bytes: keep waiting.
+    if (n == 0) {
+      if ((entry.revents & (POLLHUP | POLLERR)) != 0) return fail();
+      continue;
+    }
     const ErrnoMeaning meaning = MeaningOf(errno);
     if (meaning == ErrnoMeaning::kRetry) continue;
     if (meaning == ErrnoMeaning::kNoData && (entry.revents & (POLLHUP | POLLERR)) == 0) continue;

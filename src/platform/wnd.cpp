@@ -67,6 +67,23 @@ LRESULT CWnd::Default() {
   return DefWindowProc(current.message, current.wParam, current.lParam);
 }
 
+namespace {
+
+// The window's icon from its two slots: the large sizes from the big icon,
+// the small ones from the small icon, so setting one keeps the other.
+QIcon WindowIcon(HICON big, HICON small) {
+  if (!big || !small) return big ? big->icon : small ? small->icon : QIcon();
+  constexpr int kSmallSide = 16;
+  QIcon icon;
+  for (const QSize& size : big->icon.availableSizes())
+    if (size.width() > kSmallSide) icon.addPixmap(big->icon.pixmap(size));
+  for (const QSize& size : small->icon.availableSizes())
+    if (size.width() <= kSmallSide) icon.addPixmap(small->icon.pixmap(size));
+  return icon.isNull() ? big->icon : icon;
+}
+
+}  // namespace
+
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   DialogWindow* window = m_state->window.data();
   switch (message) {
@@ -81,7 +98,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HICON& slot = m_state->icons[wParam];
       const HICON previous = slot;
       slot = reinterpret_cast<HICON>(lParam);
-      if (window) window->setWindowIcon(slot ? slot->icon : QIcon());
+      if (window) window->setWindowIcon(WindowIcon(m_state->icons[ICON_BIG], m_state->icons[ICON_SMALL]));
       return reinterpret_cast<LRESULT>(previous);
     }
     default: return 0;

@@ -4,13 +4,22 @@
 #include "receiver_controls.h"
 #include "receiver_dlg.h"
 
-CReceiverDlg::CReceiverDlg(CWnd* parent)
-    : CDialog(IDD_RECEIVER_DIALOG, parent), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+namespace {
 
-// The CFile members close their files themselves. A port still open here
-// (the window closed during a reception) is released with the process,
-// which ends right after.
-CReceiverDlg::~CReceiverDlg() = default;
+HICON ApplicationIcon() {
+  CWinApp* app = AfxGetApp();
+  return app ? app->LoadIcon(IDR_MAINFRAME) : nullptr;
+}
+
+}  // namespace
+
+CReceiverDlg::CReceiverDlg(CWnd* parent)
+    : CDialog(IDD_RECEIVER_DIALOG, parent), m_hIcon(ApplicationIcon()) {}
+
+// The CFile members close their files themselves. A port still open here,
+// when the window was closed during a reception, is released too: the
+// program ends right after, but the port should not outlive its holder.
+CReceiverDlg::~CReceiverDlg() { ReleasePort(); }
 
 const MessageMap* CReceiverDlg::GetThisMessageMap() {
   static constexpr MessageRoute routes[] = {

@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <string_view>
@@ -16,7 +20,10 @@ namespace polvane::test {
 class PtyPair {
  public:
   PtyPair() = default;
-  ~PtyPair() { CloseMaster(); }
+  ~PtyPair() {
+    CloseMaster();
+    if (watch_ >= 0) close(watch_);
+  }
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
@@ -27,7 +34,10 @@ class PtyPair {
     const char* name = ptsname(master_);
     if (name == nullptr) return false;
     slavePath_ = name;
-    return true;
+    // A port side descriptor of our own, opened before the code under test
+    // holds the port exclusively, to watch the port's input queue with.
+    watch_ = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return watch_ >= 0;
   }
 
   const std::string& SlavePath() const { return slavePath_; }
@@ -46,12 +56,20 @@ class PtyPair {
   // Waits (up to 5 s) until what was sent has reached the port side, where
   // the kernel hands it over asynchronously; false if it never does.
   bool WaitUntilPortHasInput() const {
-    const int fd = open(slavePath_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    pollfd entry{fd, POLLIN, 0};
-    const bool ready = poll(&entry, 1, 5000) == 1 && (entry.revents & POLLIN) != 0;
-    close(fd);
-    return ready;
+    pollfd entry{watch_, POLLIN, 0};
+    return poll(&entry, 1, 5000) == 1 && (entry.revents & POLLIN) != 0;
+  }
+
+  // Waits (up to 5 s) until the port side's input queue is empty: after
+  // WaitUntilPortHasInput, that means the code under test has read it.
+  bool WaitUntilPortInputIsRead() const {
+    for (int i = 0; i < 5000; ++i) {
+      int queued = 0;
+      if (ioctl(watch_, FIONREAD, &queued) != 0) return false;
+      if (queued == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
   }
 
   // The port side's termios: on Linux the master reports the slave's.
@@ -65,6 +83,7 @@ class PtyPair {
 
  private:
   int master_ = -1;
+  int watch_ = -1;
   std::string slavePath_;
 };
 
