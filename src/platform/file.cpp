@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "retry_interrupted.h"
 
 namespace {
 
@@ -52,10 +52,7 @@ BOOL CFile::Open(const char* name, UINT flags, CFileException*) {
   if (IsOpen() || name == nullptr) return FALSE;
   const int openFlags = OpenFlagsFor(flags);
   if (openFlags < 0) return FALSE;
-  int fd;
-  do {
-    fd = ::open(name, openFlags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = polvane::RetryInterrupted([&] { return ::open(name, openFlags, 0666); });
   if (fd < 0) return FALSE;
   if (!Claim(fd, flags)) {
     ::close(fd);
@@ -70,8 +67,7 @@ UINT CFile::Read(void* buffer, UINT count) {
   auto* out = static_cast<char*>(buffer);
   UINT done = 0;
   while (done < count) {
-    const ssize_t n = ::read(m_fd, out + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = polvane::RetryInterrupted([&] { return ::read(m_fd, out + done, count - done); });
     if (n <= 0) break;
     done += static_cast<UINT>(n);
   }
@@ -83,8 +79,7 @@ BOOL CFile::Write(const void* buffer, UINT count) {
   const auto* in = static_cast<const char*>(buffer);
   UINT done = 0;
   while (done < count) {
-    const ssize_t n = ::write(m_fd, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = polvane::RetryInterrupted([&] { return ::write(m_fd, in + done, count - done); });
     if (n <= 0) return FALSE;
     done += static_cast<UINT>(n);
   }

@@ -3,7 +3,7 @@
 // given error is treated alike wherever it turns up.
 #pragma once
 
-#include <cerrno>
+#include "retry_interrupted.h"
 
 namespace polvane::serial {
 
@@ -18,14 +18,6 @@ enum class ErrnoMeaning {
 // Never fails; an errno the table does not list is kFailed.
 ErrnoMeaning MeaningOf(int error);
 
-// Runs `call` (a system call returning -1 with errno set on failure) again
-// for as long as it is interrupted; returns its last result.
-template <typename Call>
-auto RetryInterrupted(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result != -1 || MeaningOf(errno) != ErrnoMeaning::kRetry) return result;
-  }
-}
+using polvane::RetryInterrupted;
 
 }  // namespace polvane::serial
