@@ -4,35 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace {
 
 // Gives each test a fresh directory, removed afterwards.
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "polvane-file-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  std::string PathOf(const char* name) const { return m_dir.File(name); }
 
-  std::string PathOf(const char* name) const { return (m_dir / name).string(); }
+  static void Put(const std::string& path, const std::string& content) { WriteWholeFile(path, content); }
+  static std::string Get(const std::string& path) { return ReadWholeFile(path); }
 
-  static void Put(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  std::filesystem::path m_dir;
+  TempDir m_dir;
 };
 
 struct ModeCase {

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace {
 
 // ---- Routing ---------------------------------------------------------------
@@ -110,14 +112,7 @@ struct Outcome {
 
 class AlsaToneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "polvane-tone-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-  std::string PathOf(const char* name) const { return (m_dir / name).string(); }
+  std::string PathOf(const char* name) const { return m_dir.File(name); }
 
   // Runs `call` in a child whose ALSA configuration is `config` and whose
   // stderr goes to a file; returns what the call returned and how long it took.
@@ -159,7 +154,7 @@ class AlsaToneTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  std::filesystem::path m_dir;
+  TempDir m_dir;
 };
 
 struct Recording {

@@ -28,14 +28,10 @@ struct WindowState {
 
 struct WndAccess {
   static WindowState& State(CWnd& wnd) { return *wnd.m_state; }
-  static const WindowState& State(const CWnd& wnd) { return *wnd.m_state; }
   // The window of `wnd`; nullptr when `wnd` is nullptr or has none.
   static DialogWindow* Window(const CWnd* wnd) { return wnd ? wnd->m_state->window.data() : nullptr; }
   // Direct child control `id` of the window; nullptr when there is none.
   static QWidget* Control(const CWnd* wnd, int id);
-  static LRESULT DefaultProcessing(CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return wnd.DefWindowProc(message, wParam, lParam);
-  }
   // Releases what belongs to the window (timers, menu, icons) once
   // WM_DESTROY has been dispatched.
   static void ReleaseWindowParts(CWnd& wnd);
