@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVariant>
+#include <optional>
 
 #include "dialog_controls.h"
 #include "resources.h"
@@ -29,20 +30,26 @@ Widget* Target(const CDataExchange* pDX, int id) {
 constexpr const char* kGivenText = "polvaneGivenText";
 constexpr const char* kShownText = "polvaneShownText";
 
+void RememberGiven(QWidget& control, const QString& given, const QString& shown) {
+  control.setProperty(kGivenText, given);
+  control.setProperty(kShownText, shown);
+}
+
+// The text `control` was given, while it still shows what it showed then.
+std::optional<QString> GivenWhileShown(const QWidget& control, const QString& shownNow) {
+  const QVariant given = control.property(kGivenText);
+  if (!given.isValid() || control.property(kShownText).toString() != shownNow) return std::nullopt;
+  return given.toString();
+}
+
 QString Text(const CDataExchange* pDX, int id) {
   if (auto* edit = Target<QLineEdit>(pDX, id)) return edit->text();
   if (auto* edit = Target<QPlainTextEdit>(pDX, id)) {
-    if (edit->property(kShownText).toString() == edit->toPlainText() &&
-        edit->property(kGivenText).isValid()) {
-      return edit->property(kGivenText).toString();
-    }
+    const QString shown = edit->toPlainText();
     // Qt keeps line breaks as LF; the program's text uses CR LF.
-    return edit->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    return GivenWhileShown(*edit, shown).value_or(QString(shown).replace(u'\n', QStringLiteral("\r\n")));
   }
-  if (auto* label = Target<QLabel>(pDX, id)) {
-    const QVariant given = label->property(kGivenText);
-    return given.isValid() ? given.toString() : label->text();
-  }
+  if (auto* label = Target<QLabel>(pDX, id)) return GivenWhileShown(*label, label->text()).value_or(label->text());
   return {};
 }
 
@@ -55,12 +62,11 @@ void SetText(const CDataExchange* pDX, int id, const QString& text) {
   if (auto* edit = Target<QPlainTextEdit>(pDX, id)) {
     QString lines = text;
     edit->setPlainText(lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    edit->setProperty(kGivenText, text);
-    edit->setProperty(kShownText, edit->toPlainText());
+    RememberGiven(*edit, text, edit->toPlainText());
   }
   if (auto* label = Target<QLabel>(pDX, id)) {
     SetStaticText(*label, text);
-    label->setProperty(kGivenText, text);
+    RememberGiven(*label, text, label->text());
   }
 }
 
