@@ -72,6 +72,11 @@ std::vector<unsigned char> AllByteValues(int repeats) {
   return bytes;
 }
 
+std::string PrefsRecord(int baud, int port, int handshake) {
+  const PrefsBytes bytes = EncodePrefs({baud, port, handshake});
+  return {bytes.begin(), bytes.end()};
+}
+
 std::string AsString(const std::vector<unsigned char>& bytes) {
   return {bytes.begin(), bytes.end()};
 }

@@ -72,6 +72,8 @@ class ScopedPortPath {
 // A logger that sends `bytes` once, paced at `baud`.
 LoggerOptions Sending(std::vector<unsigned char> bytes, unsigned baud = 57600);
 std::vector<unsigned char> AllByteValues(int repeats);
+// The preference file's bytes for these settings.
+std::string PrefsRecord(int baud, int port, int handshake);
 std::string AsString(const std::vector<unsigned char>& bytes);
 
 // A test of whole receptions: its own directory as the current one (the

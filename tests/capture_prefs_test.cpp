@@ -12,11 +12,6 @@
 namespace {
 
 
-std::string Record(int baud, int port, int handshake) {
-  const PrefsBytes bytes = EncodePrefs({baud, port, handshake});
-  return {bytes.begin(), bytes.end()};
-}
-
 class PrefsTest : public CaptureTest {
  protected:
   std::string PrefsPath() const { return m_dir.File(kPrefsFileName); }
@@ -34,15 +29,15 @@ struct FileState {
 };
 
 TEST_F(PrefsTest, EachFileStateLoadsAndSavesAsItShould) {
-  const std::string twelve = Record(2, 1, 0);
+  const std::string twelve = PrefsRecord(2, 1, 0);
   const FileState states[] = {
-      {"no file", std::nullopt, 0644, 0755, false, {4, 0, 1}, false, Record(4, 0, 1)},
-      {"1, 1, 0", Record(1, 1, 0), 0644, 0755, false, {1, 1, 0}, false, Record(1, 1, 0)},
+      {"no file", std::nullopt, 0644, 0755, false, {4, 0, 1}, false, PrefsRecord(4, 0, 1)},
+      {"1, 1, 0", PrefsRecord(1, 1, 0), 0644, 0755, false, {1, 1, 0}, false, PrefsRecord(1, 1, 0)},
       {"empty", std::string(), 0644, 0755, false, {4, 0, 1}, false, std::string()},
       {"short: low-order bytes of a part-covered field", std::string("\x03\0\0\0\xff\xff", 6),
        0644, 0755, false, {3, 0xffff, 1}, false, std::nullopt},
-      {"out of range", Record(7, 9, -3), 0644, 0755, false, {7, 9, -3}, false, std::nullopt},
-      {"read-only file", Record(1, 1, 0), 0444, 0755, true, {4, 0, 1}, true, Record(1, 1, 0)},
+      {"out of range", PrefsRecord(7, 9, -3), 0644, 0755, false, {7, 9, -3}, false, std::nullopt},
+      {"read-only file", PrefsRecord(1, 1, 0), 0444, 0755, true, {4, 0, 1}, true, PrefsRecord(1, 1, 0)},
       {"unwritable directory", std::nullopt, 0644, 0555, true, {4, 0, 1}, true, std::nullopt},
   };
   for (const FileState& s : states) {
@@ -98,17 +93,17 @@ TEST_F(PrefsTest, FileIsHeldFromLoadToSave) {
 }
 
 TEST_F(PrefsTest, LongerFileKeepsItsTailAndLength) {
-  WriteWholeFile(PrefsPath(), Record(0, 1, 1) + "tail");
+  WriteWholeFile(PrefsPath(), PrefsRecord(0, 1, 1) + "tail");
   ObservedReceiver receiver;
   receiver.LoadPrefs();
   EXPECT_EQ(receiver.m_nBaudIndex, 0);
   receiver.m_nBaudIndex = 3;
   receiver.SavePrefs();
-  EXPECT_EQ(ReadWholeFile(PrefsPath()), Record(3, 1, 1) + "tail");
+  EXPECT_EQ(ReadWholeFile(PrefsPath()), PrefsRecord(3, 1, 1) + "tail");
 }
 
 TEST_F(PrefsTest, SecondHolderGetsDefaultsAndLeavesTheFileAlone) {
-  WriteWholeFile(PrefsPath(), Record(1, 1, 0));
+  WriteWholeFile(PrefsPath(), PrefsRecord(1, 1, 0));
   ObservedReceiver first;
   first.LoadPrefs();
 
@@ -119,11 +114,11 @@ TEST_F(PrefsTest, SecondHolderGetsDefaultsAndLeavesTheFileAlone) {
   EXPECT_EQ(second.m_nPortIndex, 0);
   EXPECT_EQ(second.m_bHandshake, 1);
   second.SavePrefs();
-  EXPECT_EQ(ReadWholeFile(PrefsPath()), Record(1, 1, 0));
+  EXPECT_EQ(ReadWholeFile(PrefsPath()), PrefsRecord(1, 1, 0));
 
   first.m_nBaudIndex = 2;
   first.SavePrefs();
-  EXPECT_EQ(ReadWholeFile(PrefsPath()), Record(2, 1, 0));
+  EXPECT_EQ(ReadWholeFile(PrefsPath()), PrefsRecord(2, 1, 0));
 }
 
 TEST_F(PrefsTest, SaveGoesToTheFileLoadedEvenAfterTheDirectoryChanged) {
@@ -133,7 +128,7 @@ TEST_F(PrefsTest, SaveGoesToTheFileLoadedEvenAfterTheDirectoryChanged) {
   ScopedCurrentDir moved(elsewhere.Path());
   receiver.m_nPortIndex = 1;
   receiver.SavePrefs();
-  EXPECT_EQ(ReadWholeFile(PrefsPath()), Record(4, 1, 1));
+  EXPECT_EQ(ReadWholeFile(PrefsPath()), PrefsRecord(4, 1, 1));
   EXPECT_FALSE(std::filesystem::exists(elsewhere.File(kPrefsFileName)));
 }
 

@@ -18,11 +18,6 @@
 namespace {
 
 
-std::string Record(int baud, int port, int handshake) {
-  const PrefsBytes bytes = EncodePrefs({baud, port, handshake});
-  return {bytes.begin(), bytes.end()};
-}
-
 // The open dialog whose caption is `title`, if any.
 QDialog* OpenDialog(const QString& title) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -70,7 +65,7 @@ TEST_F(MainWindowTest, ShowsTheSavedSettingsAndSavesTheUsersChoiceOnEveryWayOut)
   };
   for (const auto& w : ways) {
     SCOPED_TRACE(w.way);
-    WriteWholeFile(kPrefsFileName, Record(1, 1, 0));
+    WriteWholeFile(kPrefsFileName, PrefsRecord(1, 1, 0));
     CReceiverDlg window;
     QString rate, port;
     bool checked = true;
@@ -88,7 +83,7 @@ TEST_F(MainWindowTest, ShowsTheSavedSettingsAndSavesTheUsersChoiceOnEveryWayOut)
     EXPECT_EQ(rate, "9600 Baud");
     EXPECT_EQ(port, "com2");
     EXPECT_FALSE(checked);
-    EXPECT_EQ(ReadWholeFile(kPrefsFileName), Record(2, 1, 1));
+    EXPECT_EQ(ReadWholeFile(kPrefsFileName), PrefsRecord(2, 1, 1));
   }
   EXPECT_TRUE(m_events.empty());
 }
@@ -156,7 +151,7 @@ TEST_F(MainWindowTest, ReceptionGoesOnWhileTheAboutBoxIsOpen) {
   const std::vector<unsigned char> sent = BuiltInLog();
   LoggerThread logger(Sending(sent));
   ScopedPortPath com1("COM1", logger.PortPath());
-  WriteWholeFile(kPrefsFileName, Record(4, 0, 0));
+  WriteWholeFile(kPrefsFileName, PrefsRecord(4, 0, 0));
   CReceiverDlg window;
   window.m_strFileName = m_dir.File("track.trk").c_str();
   bool endedWhileOpen = false;
