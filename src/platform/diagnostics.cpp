@@ -1,0 +1,24 @@
+#include "diagnostics.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "retry_interrupted.h"
+
+namespace polvane {
+
+std::string FailureLine(std::string_view subject, int error) {
+  std::string line = "Polvane: ";
+  line += subject;
+  line += ": ";
+  line += std::strerror(error);
+  return line;
+}
+
+void ReportFailure(std::string_view subject, int error) {
+  const std::string line = FailureLine(subject, error) + '\n';
+  RetryInterrupted([&] { return ::write(STDERR_FILENO, line.data(), line.size()); });
+}
+
+}  // namespace polvane
