@@ -64,6 +64,9 @@ int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (!app) return 1;
   QApplication qtApp(argc, argv);
+  // The installed desktop entry's name: a Wayland compositor or a task bar
+  // finds the window's menu entry and icon by it.
+  QGuiApplication::setDesktopFileName(QStringLiteral(POLVANE_DESKTOP_ID));
   if (!app->m_pszAppName) {
     app->m_impl->appName = BaseName(argc > 0 ? argv[0] : nullptr);
     app->m_pszAppName = app->m_impl->appName.c_str();
