@@ -212,7 +212,8 @@ TEST_F(FrameworkDialog, SavingReadsEveryKindOfControlIntoItsMember) {
   BOOL saved = FALSE;
   int noSelection = 0;
   Run(dialog, [&] {
-    Control<QLineEdit>(IDC_NAME)->setText(QString::fromLatin1("\xE9t\xE9 \xFF"));
+    // Text the user typed is stored in the system's character set, UTF-8.
+    Control<QLineEdit>(IDC_NAME)->setText(QString::fromUtf8("\u00E9t\u00E9 \u00FF \u65E5"));
     Control<QLineEdit>(IDC_NUMBER)->setText(" -17 ");
     Control<QPlainTextEdit>(IDC_NOTES)->setPlainText("x\ny\n");
     Control<QComboBox>(IDC_CHOICE)->setCurrentIndex(2);
@@ -224,7 +225,7 @@ TEST_F(FrameworkDialog, SavingReadsEveryKindOfControlIntoItsMember) {
     dialog.EndDialog(IDOK);
   });
   EXPECT_TRUE(saved);
-  EXPECT_EQ(dialog.m_name.Bytes(), "\xE9t\xE9 \xFF");
+  EXPECT_EQ(dialog.m_name.Bytes(), "\xC3\xA9t\xC3\xA9 \xC3\xBF \xE6\x97\xA5");
   EXPECT_EQ(dialog.m_number, -17);
   EXPECT_EQ(dialog.m_notes, CString("x\r\ny\r\n"));
   EXPECT_EQ(dialog.m_enable, 1);

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QVariant>
-#include <optional>
+#include <string>
 
+#include "cstring_text.h"
 #include "dialog_controls.h"
 #include "resources.h"
 #include "window_state.h"
@@ -23,51 +23,59 @@ Widget* Target(const CDataExchange* pDX, int id) {
   return qobject_cast<Widget*>(WndAccess::Control(pDX->m_pDlgWnd, id));
 }
 
-// Multi-line edits and static texts show the text in another form than they
-// were given it (line breaks, '&' mnemonics, no-break spaces): the text as
-// given is kept beside what it showed as, and read back while the control
-// still shows just that, so that bytes make the round trip unchanged.
-constexpr const char* kGivenText = "polvaneGivenText";
-constexpr const char* kShownText = "polvaneShownText";
-
-void RememberGiven(QWidget& control, const QString& given, const QString& shown) {
-  control.setProperty(kGivenText, given);
-  control.setProperty(kShownText, shown);
+DialogControl* Record(const CDataExchange* pDX, int id) {
+  DialogWindow* window = WndAccess::Window(pDX->m_pDlgWnd);
+  return window ? window->Control(id) : nullptr;
 }
 
-// The text `control` was given, while it still shows what it showed then.
-std::optional<QString> GivenWhileShown(const QWidget& control, const QString& shownNow) {
-  const QVariant given = control.property(kGivenText);
-  if (!given.isValid() || control.property(kShownText).toString() != shownNow) return std::nullopt;
-  return given.toString();
-}
-
-QString Text(const CDataExchange* pDX, int id) {
-  if (auto* edit = Target<QLineEdit>(pDX, id)) return edit->text();
-  if (auto* edit = Target<QPlainTextEdit>(pDX, id)) {
-    const QString shown = edit->toPlainText();
-    // Qt keeps line breaks as LF; the program's text uses CR LF.
-    return GivenWhileShown(*edit, shown).value_or(QString(shown).replace(u'\n', QStringLiteral("\r\n")));
-  }
-  if (auto* label = Target<QLabel>(pDX, id)) return GivenWhileShown(*label, label->text()).value_or(label->text());
+// What `widget` shows now, in the form it was given it.
+QString Shown(QWidget* widget) {
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) return edit->toPlainText();
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   return {};
+}
+
+// Bytes of text the control was not given by the data exchange: Qt keeps
+// line breaks as LF, the program's text uses CR LF.
+std::string Typed(QWidget* widget, QString shown) {
+  if (qobject_cast<QPlainTextEdit*>(widget)) shown.replace(u'\n', QStringLiteral("\r\n"));
+  return EncodeText(shown);
+}
+
+// Controls show text in another form than they were given it (control
+// characters, line breaks, '&' mnemonics, no-break spaces): the bytes as
+// given are kept beside what the control showed for them, and read back
+// while it still shows just that, so that bytes make the round trip
+// unchanged.
+std::string Bytes(const CDataExchange* pDX, int id) {
+  DialogControl* control = Record(pDX, id);
+  if (!control) return {};
+  const QString shown = Shown(control->widget);
+  if (control->given && control->given->shown == shown) return control->given->bytes;
+  return Typed(control->widget, shown);
 }
 
 bool HasText(const CDataExchange* pDX, int id) {
   return Target<QLineEdit>(pDX, id) || Target<QPlainTextEdit>(pDX, id) || Target<QLabel>(pDX, id);
 }
 
-void SetText(const CDataExchange* pDX, int id, const QString& text) {
-  if (auto* edit = Target<QLineEdit>(pDX, id)) edit->setText(text);
-  if (auto* edit = Target<QPlainTextEdit>(pDX, id)) {
-    QString lines = text;
-    edit->setPlainText(lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    RememberGiven(*edit, text, edit->toPlainText());
+// Shows `bytes` in control `id`. A control that still shows what it was
+// last given for the same bytes is left alone: setting a multi-line edit
+// rebuilds its whole document, and a refresh sets every control.
+void SetText(const CDataExchange* pDX, int id, std::string_view bytes) {
+  DialogControl* control = Record(pDX, id);
+  if (!control) return;
+  QWidget* widget = control->widget;
+  if (control->given && control->given->bytes == bytes && control->given->shown == Shown(widget)) return;
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(ShownText(bytes, false));
+  } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+    edit->setPlainText(ShownText(bytes, true));
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    SetStaticText(*label, ShownText(bytes, true), control->styles);
   }
-  if (auto* label = Target<QLabel>(pDX, id)) {
-    SetStaticText(*label, text);
-    RememberGiven(*label, text, label->text());
-  }
+  control->given = DialogControl::Given{std::string(bytes), Shown(widget)};
 }
 
 }  // namespace
@@ -87,23 +95,22 @@ void CDataExchange::Fail(int id, const char* message) {
 void DDX_Text(CDataExchange* pDX, int id, CString& value) {
   if (!HasText(pDX, id)) return;
   if (!pDX->m_bSaveAndValidate) {
-    SetText(pDX, id, QString::fromLatin1(value.Bytes()));
+    SetText(pDX, id, value.Bytes());
   } else if (!pDX->ChecksOnly()) {
-    const QByteArray bytes = Text(pDX, id).toLatin1();
-    value = CString(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    value = CString(Bytes(pDX, id));
   }
 }
 
 void DDX_Text(CDataExchange* pDX, int id, LONG& value) {
   if (!HasText(pDX, id)) return;
   if (!pDX->m_bSaveAndValidate) {
-    SetText(pDX, id, QString::number(value));
+    SetText(pDX, id, std::to_string(value));
     return;
   }
   // Parsed as the 32-bit value it is stored in: a number out of its range
   // is refused like any other text that is not an integer.
   bool ok = false;
-  const int parsed = Text(pDX, id).trimmed().toInt(&ok, 10);
+  const int parsed = DecodeText(Bytes(pDX, id)).trimmed().toInt(&ok, 10);
   if (!ok) {
     pDX->Fail(id, "Please enter an integer.");
   } else if (!pDX->ChecksOnly()) {

@@ -28,9 +28,13 @@ class CDataExchange {
 };
 
 // Each does nothing when the window has no control `id` of a suitable kind.
-// Text of edits and static texts; bytes map one to one onto Latin-1
-// characters. In a multi-line edit CR LF and lone LF are line breaks, and
-// saving gives CR LF line ends.
+// Text of edits and static texts. Bytes that are valid UTF-8 show as the
+// characters they spell, any other byte as the Latin-1 character of its
+// value, and control characters as U+FFFD (cstring_text.h); saving gives
+// back exactly the bytes given while the control shows what it showed for
+// them, and the UTF-8 of its text once it shows something else. In a
+// multi-line edit and a static text CR LF and lone LF are line breaks, and
+// saving text not given gives CR LF line ends.
 void DDX_Text(CDataExchange* pDX, int id, CString& value);
 // A signed 32-bit decimal integer in an edit. Saving text that is not one,
 // or one out of that range, fails the exchange with "Please enter an

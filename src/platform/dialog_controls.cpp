@@ -9,18 +9,16 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "cstring_text.h"
 #include "messages.h"
 #include "wnd.h"
 
 namespace {
 
-constexpr char kWantReturn[] = "polvaneWantReturn";
-constexpr char kStyles[] = "polvaneStyles";
-
 void Notify(CWnd& owner, int id, UINT code) { owner.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code), 0); }
 
 QWidget* CreateButton(QWidget& window, const ControlTemplate& control, CWnd& owner) {
-  auto* button = new QPushButton(QString::fromLatin1(control.text), &window);
+  auto* button = new QPushButton(DecodeText(control.text), &window);
   // The dialog handles Enter itself; Qt's default-button logic would fight it.
   button->setAutoDefault(false);
   button->setDefault(control.kind == ControlKind::DefPushButton);
@@ -29,7 +27,7 @@ QWidget* CreateButton(QWidget& window, const ControlTemplate& control, CWnd& own
 }
 
 QWidget* CreateCheckBox(QWidget& window, const ControlTemplate& control, CWnd& owner) {
-  auto* box = new QCheckBox(QString::fromLatin1(control.text), &window);
+  auto* box = new QCheckBox(DecodeText(control.text), &window);
   QObject::connect(box, &QCheckBox::clicked, [&owner, id = control.id] { Notify(owner, id, BN_CLICKED); });
   return box;
 }
@@ -42,7 +40,7 @@ QWidget* CreateEdit(QWidget& window, const ControlTemplate& control) {
   const unsigned s = control.styles;
   if (s & CS_MULTILINE) {
     auto* edit = new QPlainTextEdit(&window);
-    edit->setPlainText(QString::fromLatin1(control.text));
+    edit->setPlainText(DecodeText(control.text));
     edit->setReadOnly(s & CS_READONLY);
     if (!(s & CS_BORDER)) edit->setFrameShape(QFrame::NoFrame);
     edit->setVerticalScrollBarPolicy(Policy(s, CS_VSCROLL));
@@ -52,10 +50,9 @@ QWidget* CreateEdit(QWidget& window, const ControlTemplate& control) {
                                                               : QPlainTextEdit::WidgetWidth);
     // In a dialog Tab moves on; it is never typed into an edit.
     edit->setTabChangesFocus(true);
-    edit->setProperty(kWantReturn, static_cast<bool>(s & CS_WANTRETURN));
     return edit;
   }
-  auto* edit = new QLineEdit(QString::fromLatin1(control.text), &window);
+  auto* edit = new QLineEdit(DecodeText(control.text), &window);
   edit->setReadOnly(s & CS_READONLY);
   edit->setFrame(s & CS_BORDER);
   return edit;
@@ -64,7 +61,7 @@ QWidget* CreateEdit(QWidget& window, const ControlTemplate& control) {
 QWidget* CreateComboBox(QWidget& window, const ControlTemplate& control, CWnd& owner) {
   auto* combo = new QComboBox(&window);
   QStringList rows;
-  for (const std::string& item : control.items) rows << QString::fromLatin1(item);
+  for (const std::string& item : control.items) rows << DecodeText(item);
   if (control.styles & CS_SORT)
     std::sort(rows.begin(), rows.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -101,16 +98,15 @@ QWidget* CreateControl(QWidget& window, const ControlTemplate& control, const Di
     case ControlKind::Static: {
       auto* label = new QLabel(&window);
       label->setTextFormat(Qt::PlainText);
-      label->setProperty(kStyles, control.styles);
-      SetStaticText(*label, QString::fromLatin1(control.text));
+      SetStaticText(*label, DecodeText(control.text), control.styles);
       widget = label;
       break;
     }
-    case ControlKind::GroupBox: widget = new QGroupBox(QString::fromLatin1(control.text), &window); break;
+    case ControlKind::GroupBox: widget = new QGroupBox(DecodeText(control.text), &window); break;
     case ControlKind::ComboBox: widget = CreateComboBox(window, control, owner); break;
   }
   widget->setObjectName(QString::number(control.id));
-  widget->setAccessibleName(QString::fromLatin1(control.text));
+  widget->setAccessibleName(DecodeText(control.text));
   int height = units.Y(control.cy);
   // A combo box's template height is its drop-down's; closed it keeps its own.
   if (control.kind == ControlKind::ComboBox) height = widget->sizeHint().height();
@@ -125,8 +121,6 @@ QWidget* CreateControl(QWidget& window, const ControlTemplate& control, const Di
   return widget;
 }
 
-void SetStaticText(QLabel& label, const QString& text) {
-  label.setText(StaticText(text, label.property(kStyles).toUInt()));
-}
+void SetStaticText(QLabel& label, const QString& text, unsigned styles) { label.setText(StaticText(text, styles)); }
 
-bool WantsReturn(const QWidget& control) { return control.property(kWantReturn).toBool(); }
+bool WantsReturn(unsigned styles) { return (styles & CS_MULTILINE) && (styles & CS_WANTRETURN); }

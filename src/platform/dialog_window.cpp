@@ -10,7 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 
+#include "cstring_text.h"
 #include "dialog_controls.h"
 #include "dialog_units.h"
 #include "menu.h"
@@ -35,12 +38,19 @@ bool IsEdit(const QWidget* widget) {
 
 DialogWindow::DialogWindow(CWnd& owner, const DialogTemplate& dialog, QWidget* parent)
     : QDialog(parent, Flags(dialog)), m_owner(owner) {
-  setWindowTitle(QString::fromLatin1(dialog.caption));
+  setWindowTitle(DecodeText(dialog.caption));
   const QFont font = DialogFont(dialog);
   setFont(font);
   const DialogUnits units = DialogUnits::ForFont(font);
-  for (const ControlTemplate& control : dialog.controls)
-    CreateControl(*this, control, units, owner)->installEventFilter(this);
+  m_controls.reserve(dialog.controls.size());
+  for (const ControlTemplate& control : dialog.controls) {
+    QWidget* widget = CreateControl(*this, control, units, owner);
+    widget->installEventFilter(this);
+    m_controls.push_back({control.id, control.styles, widget, std::nullopt});
+  }
+  m_nextFrame.setSingleShot(true);
+  m_nextFrame.setTimerType(Qt::PreciseTimer);
+  connect(&m_nextFrame, &QTimer::timeout, this, &DialogWindow::PaintNow);
   setFixedSize(units.X(dialog.cx), units.Y(dialog.cy));
   Place(dialog, parent, units.X(dialog.x), units.Y(dialog.y));
 }
@@ -52,6 +62,18 @@ void DialogWindow::Place(const DialogTemplate& dialog, QWidget* parent, int x, i
     move(area.center() - QPoint(width() / 2, height() / 2));
   else
     move(area.topLeft() + QPoint(x, y));
+}
+
+DialogControl* DialogWindow::Control(int id) {
+  const auto found = std::find_if(m_controls.begin(), m_controls.end(),
+                                  [id](const DialogControl& control) { return control.id == id; });
+  return found != m_controls.end() ? &*found : nullptr;
+}
+
+const DialogControl* DialogWindow::Control(const QWidget* widget) const {
+  const auto found = std::find_if(m_controls.begin(), m_controls.end(),
+                                  [widget](const DialogControl& control) { return control.widget == widget; });
+  return found != m_controls.end() ? &*found : nullptr;
 }
 
 void DialogWindow::End(int result) {
@@ -71,7 +93,7 @@ void DialogWindow::OpenSystemMenu(const QPoint& globalPos) {
     if (item.flags & MF_SEPARATOR) {
       popup.addSeparator();
     } else {
-      QAction* action = popup.addAction(QString::fromLatin1(item.text));
+      QAction* action = popup.addAction(DecodeText(item.text));
       action->setData(QVariant::fromValue<qulonglong>(item.id));
     }
   }
@@ -86,7 +108,7 @@ bool DialogWindow::HandleDialogKey(QWidget* target, QKeyEvent* event) {
       button->click();
       return true;
     }
-    if (target && WantsReturn(*target)) return false;
+    if (const DialogControl* control = Control(target); control && WantsReturn(control->styles)) return false;
     m_owner.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return true;
   }
@@ -100,6 +122,37 @@ bool DialogWindow::HandleDialogKey(QWidget* target, QKeyEvent* event) {
     return true;
   }
   return false;
+}
+
+// Qt paints a window whenever an update is asked for, and a reception asks
+// for one on every 5 ms tick: four times more often than a 60 Hz display
+// shows. Every change still reaches the controls at once; only their
+// painting waits for the next frame.
+bool DialogWindow::event(QEvent* event) {
+  if (event->type() == QEvent::UpdateRequest) {
+    if (DeferPaint()) return true;
+    m_sincePaint.start();
+  }
+  return QDialog::event(event);
+}
+
+bool DialogWindow::DeferPaint() {
+  if (m_nextFrame.isActive()) return true;
+  if (!m_sincePaint.isValid()) return false;
+  const qreal hz = screen() ? screen()->refreshRate() : 0;
+  const qint64 frameMs = static_cast<qint64>(std::ceil(1000.0 / (hz >= 1 ? hz : 60.0)));
+  const qint64 waitMs = frameMs - m_sincePaint.elapsed();
+  if (waitMs <= 0) return false;
+  m_nextFrame.start(static_cast<int>(waitMs));
+  return true;
+}
+
+void DialogWindow::PaintNow() {
+  // The held request is the toolkit's only one until it is handled: it
+  // asks for no other while one is pending.
+  QEvent request(QEvent::UpdateRequest);
+  m_sincePaint.start();
+  QDialog::event(&request);
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {

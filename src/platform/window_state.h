@@ -30,7 +30,7 @@ struct WndAccess {
   static WindowState& State(CWnd& wnd) { return *wnd.m_state; }
   // The window of `wnd`; nullptr when `wnd` is nullptr or has none.
   static DialogWindow* Window(const CWnd* wnd) { return wnd ? wnd->m_state->window.data() : nullptr; }
-  // Direct child control `id` of the window; nullptr when there is none.
+  // Control `id` of the window's template; nullptr when there is none.
   static QWidget* Control(const CWnd* wnd, int id);
   // Releases what belongs to the window (timers, menu, icons) once
   // WM_DESTROY has been dispatched.

@@ -24,8 +24,8 @@ const MessageRoute* FindRoute(const MessageMap* map, UINT message, WPARAM wParam
 
 QWidget* WndAccess::Control(const CWnd* wnd, int id) {
   DialogWindow* window = Window(wnd);
-  if (!window) return nullptr;
-  return window->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+  DialogControl* control = window ? window->Control(id) : nullptr;
+  return control ? control->widget : nullptr;
 }
 
 void WndAccess::ReleaseWindowParts(CWnd& wnd) {

@@ -33,8 +33,9 @@ class CWnd {
   virtual void DoDataExchange(CDataExchange* pDX);
 
   // A modal box owned by this window (or by no window while it does not
-  // exist) with `text` as plain Latin-1 text, `caption` as title (the
-  // application name when nullptr) and one OK button. Timers keep ticking
+  // exist) with `text` as plain text (UTF-8, other bytes as Latin-1),
+  // `caption` as title (the application name when nullptr) and one OK
+  // button. Timers keep ticking
   // while it is open. Returns IDOK however it is dismissed; 0, showing
   // nothing, when there is no Qt application.
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
