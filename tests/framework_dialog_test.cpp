@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
+#include <algorithm>
 
 #include "framework_test_dialog.h"
 #include "modal_watcher.h"
@@ -205,6 +207,141 @@ TEST_F(FrameworkDialog, TextShownInAMultiLineEditReadsBackByteForByte) {
     dialog.EndDialog(IDOK);
   });
   EXPECT_EQ(dialog.m_notes.Bytes(), bytes);
+}
+
+// A dialog that exchanges one text with each kind of text control.
+struct TextKindsDialog : TestDialog {
+  CString m_static;
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, IDC_NAME, m_name);
+    DDX_Text(pDX, IDC_NOTES, m_notes);
+    DDX_Text(pDX, IDC_FISH, m_static);
+  }
+};
+
+std::string ByteRange(int first, int last) {
+  std::string bytes;
+  for (int b = first; b <= last; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+// No character a font would have to be searched for: control characters
+// show as U+FFFD; only a multi-line control keeps LF, and tab stays.
+bool ShowsNoControlCharacter(const QString& shown, bool lineBreaks) {
+  return std::none_of(shown.begin(), shown.end(), [&](QChar c) {
+    const char16_t u = c.unicode();
+    if (u == u'\t' || (lineBreaks && u == u'\n')) return false;
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+  });
+}
+
+TEST_F(FrameworkDialog, EveryKindOfTextControlShowsUtf8AndReadsBackTheBytesGiven) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char16_t* lineEdit;   // what the line edit shows; nullptr: not checked
+    const char16_t* multiLine;  // what the multi-line edit shows
+  } cases[] = {
+      {"ASCII", "Track 7.trk", u"Track 7.trk", u"Track 7.trk"},
+      {"valid UTF-8 name", "Spur-Gr\xC3\xBC\xC3\x9F" "e-\xE6\x97\xA5\xE6\x9C\xAC.trk", u"Spur-Gr\u00FC\u00DFe-\u65E5\u672C.trk",
+       u"Spur-Gr\u00FC\u00DFe-\u65E5\u672C.trk"},
+      {"invalid bytes as Latin-1", "caf\xE9 \xFF\xFE", u"caf\u00E9 \u00FF\u00FE", u"caf\u00E9 \u00FF\u00FE"},
+      {"mixed, a sequence cut short", "\xC3\xBC\xE9\xE6\x97 \xF0\x9F\x98\x80", u"\u00FC\u00E9\u00E6\uFFFD \U0001F600",
+       nullptr},
+      {"overlong and surrogate forms", "\xC0\xAF\xED\xA0\x80", u"\u00C0\u00AF\u00ED\u00A0\uFFFD", nullptr},
+      {"control characters", "a\x01" "b\x1B\x7F\tc", u"a\uFFFDb\uFFFD\uFFFD\tc", u"a\uFFFDb\uFFFD\uFFFD\tc"},
+      {"line ends", "one\r\ntwo\nthree\rfour", u"one\uFFFD\uFFFDtwo\uFFFDthree\uFFFDfour",
+       u"one\ntwo\nthree\uFFFDfour"},
+      {"NUL kept by a counted string", std::string("a\0b", 3), u"a\uFFFDb", u"a\uFFFDb"},
+      {"bytes 0x00-0x4F", ByteRange(0x00, 0x4F), nullptr, nullptr},
+      {"bytes 0x50-0x9F", ByteRange(0x50, 0x9F), nullptr, nullptr},
+      {"bytes 0xA0-0xEF", ByteRange(0xA0, 0xEF), nullptr, nullptr},
+      {"bytes 0xF0-0xFF and 64 more", ByteRange(0xF0, 0xFF) + ByteRange(0xC2, 0xFF).substr(0, 64), nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.bytes.size(), 80u);
+    TextKindsDialog dialog;
+    dialog.m_name = dialog.m_notes = dialog.m_static = CString(c.bytes);
+    QString lineEdit, multiLine, label;
+    Run(dialog, [&] {
+      lineEdit = Control<QLineEdit>(IDC_NAME)->text();
+      multiLine = Control<QPlainTextEdit>(IDC_NOTES)->toPlainText();
+      label = Control<QLabel>(IDC_FISH)->text();
+      dialog.m_name = dialog.m_notes = dialog.m_static = "changed";
+      dialog.UpdateData(TRUE);
+      dialog.EndDialog(IDOK);
+    });
+    if (c.lineEdit) EXPECT_EQ(lineEdit, QString::fromUtf16(c.lineEdit));
+    if (c.multiLine) EXPECT_EQ(multiLine, QString::fromUtf16(c.multiLine));
+    EXPECT_TRUE(ShowsNoControlCharacter(lineEdit, false)) << lineEdit.toStdString();
+    EXPECT_TRUE(ShowsNoControlCharacter(multiLine, true)) << multiLine.toStdString();
+    EXPECT_TRUE(ShowsNoControlCharacter(label, true)) << label.toStdString();
+    EXPECT_EQ(dialog.m_name.Bytes(), c.bytes);
+    EXPECT_EQ(dialog.m_notes.Bytes(), c.bytes);
+    EXPECT_EQ(dialog.m_static.Bytes(), c.bytes);
+  }
+}
+
+// A refresh leaves a control alone only while it shows what the same bytes
+// gave it: other bytes that show the same, or a text changed meanwhile, are
+// set again.
+TEST_F(FrameworkDialog, RefreshSetsAControlOnlyWhenItsBytesOrItsTextChanged) {
+  TestDialog dialog;
+  dialog.m_notes = "a\nb";
+  bool selectionKept = false, selectionDropped = false;
+  CString afterSameLook, afterUserEdit;
+  QString shownAfterUserEdit;
+  Run(dialog, [&] {
+    auto* notes = Control<QPlainTextEdit>(IDC_NOTES);
+    QTextCursor all(notes->document());
+    all.select(QTextCursor::Document);
+    notes->setTextCursor(all);
+    dialog.UpdateData(FALSE);  // same bytes: nothing to set
+    selectionKept = notes->textCursor().hasSelection();
+
+    dialog.m_notes = "a\r\nb";  // shows as the same two lines
+    dialog.UpdateData(FALSE);
+    selectionDropped = !notes->textCursor().hasSelection();
+    dialog.m_notes = "";
+    dialog.UpdateData(TRUE);
+    afterSameLook = dialog.m_notes;
+
+    notes->setPlainText("typed");  // the user changed it: the refresh puts the bytes back
+    dialog.m_notes = "a\r\nb";
+    dialog.UpdateData(FALSE);
+    shownAfterUserEdit = notes->toPlainText();
+    dialog.UpdateData(TRUE);
+    afterUserEdit = dialog.m_notes;
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_TRUE(selectionKept);
+  EXPECT_TRUE(selectionDropped);
+  EXPECT_EQ(afterSameLook, CString("a\r\nb"));
+  EXPECT_EQ(shownAfterUserEdit, "a\nb");
+  EXPECT_EQ(afterUserEdit, CString("a\r\nb"));
+}
+
+// Paints are held back to one a display frame; one asked for just after a
+// paint still comes.
+TEST_F(FrameworkDialog, AnUpdateRightAfterAPaintIsPaintedLater) {
+  TestDialog dialog;
+  int paints = 0;
+  dialog.onPaint = [&] {
+    ++paints;
+    dialog.Default();
+  };
+  bool first = false, second = false;
+  Run(dialog, [&] {
+    Modal()->update();
+    first = QTest::qWaitFor([&] { return paints > 0; }, 10000);
+    const int before = paints;
+    Modal()->update();
+    second = QTest::qWaitFor([&] { return paints > before; }, 10000);
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
 }
 
 TEST_F(FrameworkDialog, SavingReadsEveryKindOfControlIntoItsMember) {

@@ -121,6 +121,29 @@ TEST_F(MainWindowTest, BrowseCancelledEmptiesTheFileName) {
   EXPECT_EQ(m_events, (Events{"box: No file name entered yet!"}));
 }
 
+// The file system names files in UTF-8: the chosen name is kept as those
+// bytes and shown as the characters they spell.
+TEST_F(MainWindowTest, BrowseShowsANonAsciiNameAsItsCharacters) {
+  const std::string name = "Spur-Gr\xC3\xBC\xC3\x9F" "e-\xE6\x97\xA5\xE6\x9C\xAC.trk";
+  const std::string path = TrackPath().substr(0, TrackPath().rfind('/') + 1) + name;
+  CReceiverDlg window;
+  QString shown;
+  RunModal(
+      window,
+      [&] {
+        WhenOpen<QFileDialog>(QString(), [&](QFileDialog* files) {
+          files->selectFile(QString::fromUtf8(path.c_str()));
+          QMetaObject::invokeMethod(files, "accept");  // as the Save button does
+        });
+        Control<QPushButton>(1005)->click();
+        shown = Control<QLineEdit>(1004)->text();
+      },
+      [] { return true; });
+  EXPECT_EQ(window.m_strFileName.Bytes(), path);
+  EXPECT_EQ(shown, QString::fromUtf8(path.c_str()));
+  EXPECT_TRUE(shown.endsWith(QString::fromUtf16(u"Spur-Gr\u00FC\u00DFe-\u65E5\u672C.trk")));
+}
+
 TEST_F(MainWindowTest, SystemMenuEndsWithTheAboutItemWhichOpensTheAboutBox) {
   CReceiverDlg window;
   std::vector<CMenu::Item> items;
