@@ -195,6 +195,39 @@ TEST(SerialTermiosTest, RefusesWhatTermiosCannotDo) {
   }
 }
 
+// What a driver hands back after a set-up: RTS/CTS it cannot do is no
+// failure; anything else it changed is.
+TEST(SerialTermiosTest, LineTookForgivesOnlyDroppedRtsCts) {
+  const termios asked = *polvane::serial::TermiosForLine(
+      CookedLine(), WithFlow(Line(57600, 8, NOPARITY, ONESTOPBIT), true, false, false));
+  const termios plain =
+      *polvane::serial::TermiosForLine(CookedLine(), Line(57600, 8, NOPARITY, ONESTOPBIT));
+  const auto changed = [](termios line, tcflag_t clear, tcflag_t set, speed_t speed = B0) {
+    line.c_cflag = (line.c_cflag & ~clear) | set;
+    if (speed != B0) cfsetspeed(&line, speed);
+    return line;
+  };
+  const struct {
+    const char* what;
+    termios wanted;
+    termios actual;
+    bool took;
+  } cases[] = {
+      {"as asked", asked, asked, true},
+      {"RTS/CTS dropped", asked, changed(asked, CRTSCTS, 0), true},
+      {"RTS/CTS dropped, rate changed too", asked, changed(asked, CRTSCTS, 0, B9600), false},
+      {"RTS/CTS added", plain, changed(plain, 0, CRTSCTS), false},
+      {"rate not taken", plain, changed(plain, 0, 0, B38400), false},
+      {"data bits not taken", plain, changed(plain, CSIZE, CS7), false},
+      {"parity added", plain, changed(plain, 0, PARENB), false},
+      {"stop bits not taken", asked, changed(asked, 0, CSTOPB), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(polvane::serial::LineTook(c.wanted, c.actual), c.took);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The calls on a pseudo-terminal standing in for the port.
 
@@ -299,6 +332,86 @@ TEST_F(SerialPortTest, AppliesLineAndReadsItBack) {
     ASSERT_TRUE(GetCommState(port_, &again));
     EXPECT_EQ(Describe(again), Describe(got));
   }
+}
+
+// The receiver's set-up, as it edits what GetCommState reported.
+void SetUpHandshake(DCB* dcb, bool on) {
+  dcb->BaudRate = 57600;
+  dcb->ByteSize = 8;
+  dcb->Parity = NOPARITY;
+  dcb->StopBits = ONESTOPBIT;
+  if (on) {
+    dcb->fDtrControl = DTR_CONTROL_DISABLE;
+    dcb->fRtsControl = RTS_CONTROL_HANDSHAKE;
+  } else {
+    dcb->fRtsControl = RTS_CONTROL_DISABLE;
+  }
+}
+
+// Handshake on, off, on and off again on one line, with a fresh handle for
+// each set-up (a Receive after a Stop) and with one handle for all: each
+// set-up leaves RTS/CTS flow control exactly as asked, whatever the line
+// ran with before, and applying what Get reports afterwards changes nothing.
+TEST(SerialHandshakeTest, FollowsEachSetUpInBothOrders) {
+  for (const bool reopen : {true, false}) {
+    SCOPED_TRACE(reopen ? "a handle per set-up" : "one handle");
+    PtyPair pty;
+    ASSERT_TRUE(pty.Open());
+    ASSERT_EQ(setenv("POLVANE_COM1", pty.SlavePath().c_str(), 1), 0);
+    HANDLE port = OpenCom1();
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    for (const bool on : {true, false, true, false}) {
+      SCOPED_TRACE(on ? "handshake on" : "handshake off");
+      if (reopen) {
+        ASSERT_TRUE(CloseHandle(port));
+        port = OpenCom1();
+        ASSERT_NE(port, INVALID_HANDLE_VALUE);
+      }
+      DCB dcb{};
+      ASSERT_TRUE(GetCommState(port, &dcb));
+      SetUpHandshake(&dcb, on);
+      ASSERT_TRUE(SetCommState(port, &dcb));
+      termios line{};
+      ASSERT_TRUE(pty.PortLine(&line));
+      EXPECT_EQ((line.c_cflag & CRTSCTS) != 0, on);
+
+      DCB got{};
+      ASSERT_TRUE(GetCommState(port, &got));
+      EXPECT_EQ(got.fRtsControl, on ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_DISABLE);
+      ASSERT_TRUE(SetCommState(port, &got));
+      DCB again{};
+      ASSERT_TRUE(GetCommState(port, &again));
+      EXPECT_EQ(Describe(again), Describe(got));
+      termios after{};
+      ASSERT_TRUE(pty.PortLine(&after));
+      EXPECT_EQ(Describe(after), Describe(line));
+    }
+    EXPECT_TRUE(CloseHandle(port));
+  }
+}
+
+// A line another program left with RTS/CTS reads as the RTS handshake; the
+// CTS half is only what this handle asked for, since termios has one flag
+// for both.
+TEST_F(SerialPortTest, RtsCtsSetElsewhereReadsAsTheHandshake) {
+  termios line{};
+  ASSERT_TRUE(pty_.PortLine(&line));
+  line.c_cflag |= CRTSCTS;
+  ASSERT_EQ(tcsetattr(pty_.Master(), TCSANOW, &line), 0);  // reaches the port side
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(port_, &dcb));
+  EXPECT_EQ(dcb.fRtsControl, RTS_CONTROL_HANDSHAKE);
+  EXPECT_EQ(dcb.fOutxCtsFlow, 0u);
+
+  // CTS flow control alone asks for the flag too, and reads back as asked.
+  dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  dcb.fOutxCtsFlow = 1;
+  ASSERT_TRUE(SetCommState(port_, &dcb));
+  DCB got{};
+  ASSERT_TRUE(GetCommState(port_, &got));
+  EXPECT_EQ(Describe(got), Describe(dcb));
+  ASSERT_TRUE(pty_.PortLine(&line));
+  EXPECT_NE(line.c_cflag & CRTSCTS, 0u);
 }
 
 TEST_F(SerialPortTest, RefusedLineChangesNothing) {
@@ -439,15 +552,52 @@ TEST_F(SerialPortTest, PurgeDiscardsPendingInput) {
   EXPECT_TRUE(ok);
 }
 
-TEST_F(SerialPortTest, HangUpMidReadFails) {
-  MakeRaw();
-  std::jthread farEnd([&] {
-    std::this_thread::sleep_for(100ms);  // let the read start waiting
-    pty_.CloseMaster();
-  });
-  BOOL ok = TRUE;
-  EXPECT_EQ(Read(10, {0, 0, 10000, 0, 0}, &ok), "");
-  EXPECT_FALSE(ok);
+// A dead device answers every read at once. The failure must still take
+// as long as a silent line would, or a caller reading on a short timer
+// spins; and it must take no longer than the read's own time-outs say.
+TEST(SerialHangUpTest, FailsOnceTheReadsTimeOutsRunOut) {
+  const struct {
+    const char* what;
+    bool hangUpFirst;  // else 100 ms into the first read
+    COMMTIMEOUTS timeouts;
+    DWORD count;
+    Clock::duration atLeast;  // for each of two reads
+  } cases[] = {
+      {"gone before, the reception's 1080 ms", true, {200, 1, 1000, 0, 0}, 80, 500ms},
+      {"gone during the read", false, {200, 1, 1000, 0, 0}, 80, 500ms},
+      {"first-bytes rule waits its constant", true, {MAXDWORD, MAXDWORD, 800, 0, 0}, 10, 400ms},
+      {"interval MAXDWORD alone never waits", true, {MAXDWORD, 0, 0, 0, 0}, 10, 0ms},
+      // Nothing would end the wait: failing beats hanging for ever.
+      {"no time-outs at all", true, {0, 0, 0, 0, 0}, 10, 0ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyPair pty;
+    ASSERT_TRUE(pty.Open());
+    ASSERT_EQ(setenv("POLVANE_COM1", pty.SlavePath().c_str(), 1), 0);
+    HANDLE port = OpenCom1();
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    DCB dcb = Line(57600, 8, NOPARITY, ONESTOPBIT);
+    ASSERT_TRUE(SetCommState(port, &dcb));
+    ASSERT_TRUE(SetCommTimeouts(port, &c.timeouts));
+    if (c.hangUpFirst) pty.CloseMaster();
+    std::jthread farEnd([&] {
+      if (c.hangUpFirst) return;
+      std::this_thread::sleep_for(100ms);  // let the read start waiting
+      pty.CloseMaster();
+    });
+    for (int read = 0; read < 2; ++read) {
+      SCOPED_TRACE(read == 0 ? "first read" : "second read");
+      std::string buffer(c.count, '\0');
+      DWORD got = 12345;
+      const Clock::time_point start = Clock::now();
+      EXPECT_FALSE(ReadFile(port, buffer.data(), c.count, &got, nullptr));
+      EXPECT_GE(Clock::now() - start, c.atLeast);
+      EXPECT_EQ(got, 0u);
+      if (farEnd.joinable()) farEnd.join();
+    }
+    EXPECT_TRUE(CloseHandle(port));
+  }
 }
 
 TEST_F(SerialPortTest, HangUpDeliversBytesAlreadyReadThenFails) {
@@ -459,11 +609,16 @@ TEST_F(SerialPortTest, HangUpDeliversBytesAlreadyReadThenFails) {
     pty_.CloseMaster();
   });
   BOOL ok = FALSE;
+  Clock::time_point start = Clock::now();
   EXPECT_EQ(Read(10, {0, 0, 10000, 0, 0}, &ok), "abc");
   EXPECT_TRUE(ok);
+  // At the hang-up, not when the total runs out (half of it: a wide margin).
+  EXPECT_LT(Clock::now() - start, 5s);
   farEnd.join();
-  EXPECT_EQ(Read(10, {0, 0, 10000, 0, 0}, &ok), "");
+  start = Clock::now();
+  EXPECT_EQ(Read(10, {0, 0, 1000, 0, 0}, &ok), "");
   EXPECT_FALSE(ok);
+  EXPECT_GE(Clock::now() - start, 500ms);
 }
 
 // Runs `child` in a forked process; returns its exit status, or -1.
@@ -513,6 +668,7 @@ TEST_F(SerialPortTest, HoldsThePortExclusively) {
   if (geteuid() == 0) {
     EXPECT_EQ(OpenAsNobody(pty_.SlavePath()), 0);
   }
+  pty_.StopWatching();  // else the child rightly sees this process holding the port
   EXPECT_EQ(InChild([] {
               const HANDLE port = OpenCom1();
               return port != INVALID_HANDLE_VALUE && CloseHandle(port) ? 0 : 1;

@@ -8,16 +8,21 @@
 
 namespace polvane {
 
-std::string FailureLine(std::string_view subject, int error) {
+std::string FailureLine(std::string_view subject, int error, std::string_view detail) {
   std::string line = "Polvane: ";
   line += subject;
   line += ": ";
   line += std::strerror(error);
+  if (!detail.empty()) {
+    line += " (";
+    line += detail;
+    line += ')';
+  }
   return line;
 }
 
-void ReportFailure(std::string_view subject, int error) {
-  const std::string line = FailureLine(subject, error) + '\n';
+void ReportFailure(std::string_view subject, int error, std::string_view detail) {
+  const std::string line = FailureLine(subject, error, detail) + '\n';
   RetryInterrupted([&] { return ::write(STDERR_FILENO, line.data(), line.size()); });
 }
 

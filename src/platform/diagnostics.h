@@ -10,12 +10,13 @@
 namespace polvane {
 
 // The line ReportFailure writes, without its newline:
-// "Polvane: <subject>: <the system's text for error>".
-std::string FailureLine(std::string_view subject, int error);
+// "Polvane: <subject>: <the system's text for error>", followed by
+// " (<detail>)" when a detail is given ("held by process 1234").
+std::string FailureLine(std::string_view subject, int error, std::string_view detail = {});
 
 // Writes FailureLine and a newline to standard error in one write, so that
 // lines of concurrent writers never interleave. Never fails; a line that
 // cannot be written is dropped.
-void ReportFailure(std::string_view subject, int error);
+void ReportFailure(std::string_view subject, int error, std::string_view detail = {});
 
 }  // namespace polvane

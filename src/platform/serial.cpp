@@ -3,12 +3,19 @@
 // arguments, find the port and translate the results.
 #include "serial.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "diagnostics.h"
+#include "lock_file.h"
+#include "serial_open.h"
 #include "serial_port.h"
 
+using polvane::ReportFailure;
+using polvane::serial::OpenFailure;
 using polvane::serial::SerialPort;
 
 namespace {
@@ -39,15 +46,33 @@ SerialPort* PortOf(HANDLE handle) {
 
 }  // namespace
 
-HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* /*security*/,
-                   DWORD creation, DWORD /*flags*/, HANDLE /*templateFile*/) {
+HANDLE polvane::serial::OpenPort(const char* name, DWORD access, DWORD shareMode,
+                                 DWORD creation, const std::string& lockDirectory) {
   const char* path = DevicePath(name);
-  if (path == nullptr || access != (GENERIC_READ | GENERIC_WRITE) || creation != OPEN_EXISTING) {
+  if (path == nullptr) {
+    // An empty name comes from a port index the program has no port for;
+    // "Error opening " alone does not tell the user that.
+    ReportFailure(std::string("port \"") + (name != nullptr ? name : "") + '"', ENODEV);
     return INVALID_HANDLE_VALUE;
   }
-  std::unique_ptr<SerialPort> port = SerialPort::Open(path, shareMode == 0);
-  if (!port) return INVALID_HANDLE_VALUE;
+  const std::string subject = std::string(name) + " (" + path + ")";
+  if (access != (GENERIC_READ | GENERIC_WRITE) || creation != OPEN_EXISTING) {
+    ReportFailure(subject, EINVAL);
+    return INVALID_HANDLE_VALUE;
+  }
+  OpenFailure failure;
+  std::unique_ptr<SerialPort> port = SerialPort::Open(path, shareMode == 0, lockDirectory, &failure);
+  if (!port) {
+    ReportFailure(subject, failure.error, failure.holder);
+    return INVALID_HANDLE_VALUE;
+  }
   return port.release();
+}
+
+HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* /*security*/,
+                   DWORD creation, DWORD /*flags*/, HANDLE /*templateFile*/) {
+  return polvane::serial::OpenPort(name, access, shareMode, creation,
+                                   polvane::serial::kSystemLockDirectory);
 }
 
 BOOL GetCommState(HANDLE handle, DCB* dcb) {

@@ -83,25 +83,33 @@ struct COMMTIMEOUTS {
 
 // Opens "COM1" or "COM2" (exactly so spelt). The device path is taken from
 // the environment variable POLVANE_COM1 / POLVANE_COM2 when set and not
-// empty, else /dev/ttyS0 / /dev/ttyS1; it must be a terminal. The port is
-// opened read-write, not as controlling terminal, without waiting for
-// carrier. The terminal's interactive processing (echo, line editing,
-// XON/XOFF) is switched off at once, as a freshly opened port has none;
-// rate and framing stay as they were. Share mode 0 holds the port
-// exclusively (flock and TIOCEXCL): a port another holder has open fails;
-// any other share mode takes no lock. `access` must be
-// GENERIC_READ | GENERIC_WRITE and `creation` OPEN_EXISTING; `security`,
-// `flags` and `templateFile` are ignored. Any other name, an empty one
-// included, fails. Returns INVALID_HANDLE_VALUE on failure.
+// empty, else /dev/ttyS0 / /dev/ttyS1; it must be a terminal, and a link
+// is followed to it. The port is opened read-write, not as controlling
+// terminal, without waiting for carrier. The terminal's interactive
+// processing (echo, line editing, XON/XOFF) is switched off at once, as a
+// freshly opened port has none; rate and framing stay as they were.
+// Share mode 0 holds the port exclusively, and fails, leaving the line as
+// it was, when anyone else the system shows us holds it: another handle or
+// program that locked it (flock), a live UUCP lock file
+// /run/lock/LCK..<device> (a stale one is cleared; ours is kept until
+// CloseHandle), or another process with the device open. Any other share
+// mode takes no lock. `access` must be GENERIC_READ | GENERIC_WRITE and
+// `creation` OPEN_EXISTING; `security`, `flags` and `templateFile` are
+// ignored. Any other name, an empty one included, fails. Returns
+// INVALID_HANDLE_VALUE on failure, after writing one line on standard
+// error that names the port, its device and the reason (serial_open.h).
 HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
                    DWORD creation, DWORD flags, HANDLE templateFile);
 
 // Fills *dcb from the device: rate, byte size, parity, stop bits, RTS/CTS
-// (fOutxCtsFlow and fRtsControl = RTS_CONTROL_HANDSHAKE), XON/XOFF flow
+// flow control (as fRtsControl = RTS_CONTROL_HANDSHAKE), XON/XOFF flow
 // control and characters, and the DTR line where the device has modem
 // lines; DCBlength is sizeof(DCB) and fBinary 1. Fields termios cannot hold
 // keep what the last SetCommState on this handle gave them (zero before
-// any), so that applying what this returns changes nothing.
+// any), so that applying what this returns changes nothing. fOutxCtsFlow
+// is one of them while the line has RTS/CTS flow control, and 0 without:
+// termios has one flag for both directions, so a state read from a line
+// with RTS/CTS, applied with fRtsControl switched off, has none.
 BOOL GetCommState(HANDLE port, DCB* dcb);
 
 // Applies *dcb: a raw line delivering every byte unchanged, 5-8 data bits,
@@ -110,9 +118,12 @@ BOOL GetCommState(HANDLE port, DCB* dcb);
 // RTS_CONTROL_HANDSHAKE or fOutxCtsFlow as RTS/CTS flow control, fOutX and
 // fInX as XON/XOFF, DTR and RTS enabled or disabled where the device has
 // modem lines. Fails, changing nothing, for a rate termios has no constant
-// for, other values it cannot do, and a line the device did not take as
-// asked (a pseudo-terminal, for one, only carries 8 data bits without
-// parity). A DTR handshake and an RTS toggle leave those lines as they are.
+// for, other values it cannot do, and a rate, framing or XON/XOFF the
+// device did not take as asked (a pseudo-terminal, for one, only carries 8
+// data bits without parity). RTS/CTS flow control the device cannot do
+// (its driver drops it) is no failure, as modem lines a device lacks are
+// none: the line then runs without. A DTR handshake and an RTS toggle
+// leave those lines as they are.
 BOOL SetCommState(HANDLE port, const DCB* dcb);
 
 // Accepted and ignored: the kernel sizes its own queues.
@@ -137,11 +148,15 @@ BOOL PurgeComm(HANDLE port, DWORD flags);
 // first bytes and returns with them. All zero waits for `count` bytes.
 // Returns TRUE with the count in *bytesRead, or FALSE with *bytesRead = 0
 // when the device failed or hung up (a pulled adapter, the other side of a
-// pseudo-terminal closed). Bytes that came in the same call before such a
-// failure are returned with TRUE; the next call reports the failure. The
+// pseudo-terminal closed); the failure is reported once the read's
+// time-outs have run out, as a silent line would end the read (at once
+// with no time-outs at all), so that reading a dead port costs no more
+// than reading a silent one. Bytes that came in the same call before such
+// a failure are returned with TRUE at once; the next call reports the
+// failure. The
 // read is always synchronous: `overlapped` is ignored. Fails without a
 // `bytesRead`, or without a `buffer` for a non-zero count.
 BOOL ReadFile(HANDLE port, void* buffer, DWORD count, DWORD* bytesRead, void* overlapped);
 
-// Releases the port and its lock.
+// Releases the port and its locks, the lock file included.
 BOOL CloseHandle(HANDLE port);

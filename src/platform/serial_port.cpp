@@ -4,14 +4,18 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 
+#include "port_holders.h"
 #include "read_deadline.h"
 #include "serial_errors.h"
 #include "serial_termios.h"
@@ -45,28 +49,70 @@ int PollTimeout(std::optional<std::chrono::milliseconds> remaining) {
   return static_cast<int>(std::min<std::chrono::milliseconds::rep>(remaining->count(), INT_MAX));
 }
 
+// Sleeps until the read's time-outs have run out, on the monotonic clock
+// the deadline keeps; returns at once when nothing limits the read, since
+// nothing would ever end the wait.
+void WaitOut(const ReadDeadline& deadline) {
+  for (;;) {
+    const std::optional<std::chrono::milliseconds> remaining =
+        deadline.Remaining(ReadDeadline::Clock::now());
+    if (!remaining || remaining->count() == 0) return;
+    // No descriptors: a plain wait, which a signal may cut short (EINTR).
+    poll(nullptr, 0, PollTimeout(remaining));
+  }
+}
+
 }  // namespace
 
-std::unique_ptr<SerialPort> SerialPort::Open(const char* path, bool exclusive) {
+std::unique_ptr<SerialPort> SerialPort::Open(const char* path, bool exclusive,
+                                             const std::string& lockDirectory,
+                                             OpenFailure* failure) {
+  const auto fail = [&](int error, std::string holder = {}) {
+    *failure = {error, std::move(holder)};
+    return nullptr;
+  };
+  // The lock file is named after the device itself, not after a link to
+  // it, so that every program locking the device meets the same name.
+  std::unique_ptr<char, decltype(&std::free)> device(realpath(path, nullptr), &std::free);
+  if (!device) return fail(errno);
   // Non-blocking, so that a read after poll() can never stall, whatever the
   // line discipline makes of VMIN and VTIME before the line is set up.
   const int fd = RetryInterrupted(
-      [&] { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) return nullptr;
-  std::unique_ptr<SerialPort> port(new SerialPort(fd, false));
-  if (!isatty(fd)) return nullptr;
+      [&] { return open(device.get(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  if (fd < 0) return fail(errno);
+  std::unique_ptr<SerialPort> port(new SerialPort(fd));
+  struct stat st;
+  if (!isatty(fd) || fstat(fd, &st) != 0) return fail(ENOTTY);
   // Hold the port before touching its line: an open that is refused must
   // leave the holder's line as it was (root gets past TIOCEXCL, not flock).
   if (exclusive) {
-    if (RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) return nullptr;
+    if (RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+      if (errno != EWOULDBLOCK) return fail(errno);
+      const std::optional<pid_t> other = OtherProcessHolding(st.st_rdev);
+      return fail(EBUSY, other ? "held by " + DescribeProcess(*other) : std::string());
+    }
+    // The lock file comes before the look at other processes, so that a
+    // program following the convention that opens the device meanwhile
+    // sees our claim.
+    std::variant<LockFile, LockFile::Held> lock =
+        LockFile::Take(lockDirectory, std::filesystem::path(device.get()).filename());
+    if (const LockFile::Held* held = std::get_if<LockFile::Held>(&lock)) {
+      return fail(EBUSY, held->holder != 0
+                             ? "held by " + DescribeProcess(held->holder) + ", lock file " + held->path
+                             : "lock file " + held->path);
+    }
+    port->lock_ = std::move(std::get<LockFile>(lock));
+    if (const std::optional<pid_t> other = OtherProcessHolding(st.st_rdev)) {
+      return fail(EBUSY, "held by " + DescribeProcess(*other));
+    }
     if (RetryInterrupted([&] { return ioctl(fd, TIOCEXCL); }) != 0 &&
         MeaningOf(errno) != ErrnoMeaning::kUnsupported) {
-      return nullptr;
+      return fail(errno);
     }
     port->exclusive_ = true;
   }
   termios line;
-  if (!GetLine(fd, &line) || !SetLine(fd, RawLine(line))) return nullptr;
+  if (!GetLine(fd, &line) || !SetLine(fd, RawLine(line))) return fail(errno);
   return port;
 }
 
@@ -147,10 +193,14 @@ bool SerialPort::Read(unsigned char* buffer, DWORD count, DWORD* got) {
   ReadDeadline deadline(timeouts_, count, ReadDeadline::Clock::now());
   DWORD done = 0;
   // Bytes already taken from the device belong to the caller even when the
-  // device fails afterwards; the failure shows again on the next read.
+  // device fails afterwards; the failure shows again on the next read. A
+  // failed device answers every read at once, so a caller that reads on a
+  // timer would spin: the failure costs what silence costs instead.
   const auto fail = [&] {
     *got = done;
-    return done > 0;
+    if (done > 0) return true;
+    WaitOut(deadline);
+    return false;
   };
   for (;;) {
     const std::optional<std::chrono::milliseconds> remaining =

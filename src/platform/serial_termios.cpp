@@ -132,9 +132,12 @@ void ReadLine(const termios& line, DCB* dcb) {
   } else {
     dcb->StopBits = hadOne5 && dcb->ByteSize == 5 ? ONE5STOPBITS : TWOSTOPBITS;
   }
+  // termios has one flag, CRTSCTS, for both directions of RTS/CTS. It is
+  // reported as the RTS handshake alone, so that a caller who switches the
+  // handshake off switches the flag off; fOutxCtsFlow only says what the
+  // caller asked for, where that is what set the flag.
   if ((line.c_cflag & CRTSCTS) != 0) {
-    dcb->fOutxCtsFlow = 1;
-    dcb->fRtsControl = RTS_CONTROL_HANDSHAKE;
+    if (!dcb->fOutxCtsFlow) dcb->fRtsControl = RTS_CONTROL_HANDSHAKE;
   } else {
     dcb->fOutxCtsFlow = 0;
     if (dcb->fRtsControl == RTS_CONTROL_HANDSHAKE) dcb->fRtsControl = RTS_CONTROL_ENABLE;
@@ -146,9 +149,14 @@ void ReadLine(const termios& line, DCB* dcb) {
 }
 
 bool LineTook(const termios& wanted, const termios& actual) {
+  // A driver for a device without RTS/CTS lines clears CRTSCTS: like modem
+  // lines a pseudo-terminal lacks, that is nothing to drive, not a failure.
+  // Flow control the device added on its own would hold the line back.
+  constexpr tcflag_t kFraming = kFramingFlags & ~CRTSCTS;
+  const bool flowAdded = (actual.c_cflag & CRTSCTS) != 0 && (wanted.c_cflag & CRTSCTS) == 0;
   return cfgetispeed(&wanted) == cfgetispeed(&actual) &&
          cfgetospeed(&wanted) == cfgetospeed(&actual) &&
-         (wanted.c_cflag & kFramingFlags) == (actual.c_cflag & kFramingFlags) &&
+         (wanted.c_cflag & kFraming) == (actual.c_cflag & kFraming) && !flowAdded &&
          (wanted.c_iflag & kFlowInputFlags) == (actual.c_iflag & kFlowInputFlags);
 }
 

@@ -37,15 +37,21 @@ std::optional<termios> TermiosForLine(const termios& current, const DCB& dcb);
 
 // Overwrites the fields of *dcb that termios holds: DCBlength, BaudRate,
 // fBinary (always 1), ByteSize, Parity, StopBits (ONE5STOPBITS stays when
-// *dcb had it and the line has 5 data bits and CSTOPB), fOutxCtsFlow and
-// fRtsControl (RTS_CONTROL_HANDSHAKE with CRTSCTS; without it a stored
-// handshake reads as RTS_CONTROL_ENABLE), fOutX, fInX, XonChar, XoffChar.
+// *dcb had it and the line has 5 data bits and CSTOPB), fOutX, fInX,
+// XonChar, XoffChar, and RTS/CTS: with CRTSCTS fRtsControl becomes
+// RTS_CONTROL_HANDSHAKE unless *dcb has fOutxCtsFlow (which then accounts
+// for the flag), and fOutxCtsFlow stays; without CRTSCTS fOutxCtsFlow
+// becomes 0 and a handshake fRtsControl RTS_CONTROL_ENABLE. So
+// TermiosForLine of the result gives the line back, and a result with
+// fRtsControl switched off gives a line without CRTSCTS.
 // Every other field is left as it is.
 void ReadLine(const termios& line, DCB* dcb);
 
 // True when `actual` (read back from the device) carries every setting of
 // `wanted` that TermiosForLine governs: the kernel accepts a tcsetattr that
 // changed only some of them, and drivers silently drop what they cannot do.
+// One exception: RTS/CTS flow control the device dropped (a driver without
+// those lines clears CRTSCTS) counts as taken; added, it does not.
 bool LineTook(const termios& wanted, const termios& actual);
 
 }  // namespace polvane::serial

@@ -75,6 +75,14 @@ class PtyPair {
   // The port side's termios: on Linux the master reports the slave's.
   bool PortLine(termios* line) const { return tcgetattr(master_, line) == 0; }
 
+  // Closes our own port side descriptor. Another process (a forked child)
+  // sees that descriptor as a holder of the port, and rightly refuses the
+  // port while this process has it open.
+  void StopWatching() {
+    if (watch_ >= 0) close(watch_);
+    watch_ = -1;
+  }
+
   // The far end goes away: the port side sees a hang-up.
   void CloseMaster() {
     if (master_ >= 0) close(master_);
