@@ -18,7 +18,9 @@
 
 #include "read_deadline.h"
 #include "serial_termios.h"
-#include "support/pty_pair.h"
+#include "captured_stderr.h"
+#include "pty_pair.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -678,6 +680,8 @@ TEST_F(SerialPortTest, HoldsThePortExclusively) {
   EXPECT_NE(port_, INVALID_HANDLE_VALUE);
 }
 
+// Each refused open says on standard error, in one line, which port and
+// device failed and why; an open that works says nothing.
 TEST(SerialOpenTest, AcceptsOnlyItsPortsAndTerminals) {
   PtyPair pty;
   ASSERT_TRUE(pty.Open());
@@ -686,32 +690,54 @@ TEST(SerialOpenTest, AcceptsOnlyItsPortsAndTerminals) {
     const char* name;
     DWORD access;
     DWORD creation;
-    const char* com2Path;
+    std::string com2Path;
     bool opens;
+    std::string complaint;
   };
   const DWORD rw = GENERIC_READ | GENERIC_WRITE;
+  const std::string pts = pty.SlavePath();
   const Case cases[] = {
-      {"COM2", rw, OPEN_EXISTING, pty.SlavePath().c_str(), true},
-      {nullptr, rw, OPEN_EXISTING, pty.SlavePath().c_str(), false},
-      {"", rw, OPEN_EXISTING, pty.SlavePath().c_str(), false},
-      {"COM3", rw, OPEN_EXISTING, pty.SlavePath().c_str(), false},
-      {"com1", rw, OPEN_EXISTING, pty.SlavePath().c_str(), false},
-      {"COM1:", rw, OPEN_EXISTING, pty.SlavePath().c_str(), false},
-      {"COM1", GENERIC_READ, OPEN_EXISTING, pty.SlavePath().c_str(), false},
-      {"COM1", rw, 1, pty.SlavePath().c_str(), false},
-      {"COM2", rw, OPEN_EXISTING, "/dev/null", false},
-      {"COM2", rw, OPEN_EXISTING, "/nonexistent/ttyX", false},
+      {"COM2", rw, OPEN_EXISTING, pts, true, ""},
+      {nullptr, rw, OPEN_EXISTING, pts, false, "Polvane: port \"\": No such device\n"},
+      {"", rw, OPEN_EXISTING, pts, false, "Polvane: port \"\": No such device\n"},
+      {"COM3", rw, OPEN_EXISTING, pts, false, "Polvane: port \"COM3\": No such device\n"},
+      {"com1", rw, OPEN_EXISTING, pts, false, "Polvane: port \"com1\": No such device\n"},
+      {"COM1:", rw, OPEN_EXISTING, pts, false, "Polvane: port \"COM1:\": No such device\n"},
+      {"COM1", GENERIC_READ, OPEN_EXISTING, pts, false,
+       "Polvane: COM1 (" + pts + "): Invalid argument\n"},
+      {"COM1", rw, 1, pts, false, "Polvane: COM1 (" + pts + "): Invalid argument\n"},
+      {"COM2", rw, OPEN_EXISTING, "/dev/null", false,
+       "Polvane: COM2 (/dev/null): Inappropriate ioctl for device\n"},
+      {"COM2", rw, OPEN_EXISTING, "/nonexistent/ttyX", false,
+       "Polvane: COM2 (/nonexistent/ttyX): No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name ? c.name : "(null)") + " -> " + c.com2Path);
-    ASSERT_EQ(setenv("POLVANE_COM2", c.com2Path, 1), 0);
+    ASSERT_EQ(setenv("POLVANE_COM2", c.com2Path.c_str(), 1), 0);
+    CapturedStderr err;
     const HANDLE port = CreateFileA(c.name, c.access, 0, nullptr, c.creation, 0, nullptr);
     EXPECT_EQ(port != INVALID_HANDLE_VALUE, c.opens);
     if (port != INVALID_HANDLE_VALUE) {
       EXPECT_TRUE(CloseHandle(port));
     }
+    EXPECT_EQ(err.Text(), c.complaint);
   }
   unsetenv("POLVANE_COM2");
+}
+
+// A device an unprivileged user may not open says so (root opens anything).
+TEST(SerialOpenTest, PermissionDeniedNamesTheDevice) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.Open());
+  ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0600), 0);
+  ASSERT_EQ(setenv("POLVANE_COM1", pty.SlavePath().c_str(), 1), 0);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own the device as someone else";
+  CapturedStderr err;
+  {
+    ScopedUnprivileged nobody;
+    EXPECT_EQ(OpenCom1(), INVALID_HANDLE_VALUE);
+  }
+  EXPECT_EQ(err.Text(), "Polvane: COM1 (" + pty.SlavePath() + "): Permission denied\n");
 }
 
 TEST(SerialHandleTest, EveryCallFailsOnAnInvalidHandle) {
