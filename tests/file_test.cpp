@@ -1,11 +1,20 @@
 #include "file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "temp_dir.h"
 
@@ -181,6 +190,150 @@ TEST_F(FileTest, NewFilesFollowTheUmask) {
   struct stat info {};
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// Opens `path` on another thread. A stuck open() fails the test instead of
+// hanging it: after a generous wait the test opens the pipe's other end
+// itself, which releases the waiting call. nullopt when it had to.
+std::optional<BOOL> OpenWithoutWaiting(CFile& file, const std::string& path, UINT flags,
+                                       CFileException* error = nullptr) {
+  auto opening = std::async(std::launch::async, [&] { return file.Open(path.c_str(), flags, error); });
+  if (opening.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return opening.get();
+  const int release = open(path.c_str(), O_RDWR | O_NONBLOCK);
+  opening.wait();
+  if (release >= 0) close(release);
+  return std::nullopt;
+}
+
+// A listening-free socket file, the kind a program leaves behind.
+void MakeSocketFile(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+struct SpecialCase {
+  const char* label;
+  const char* path;  // nullptr: the special file the case names, in the test's directory
+  UINT flags;
+  bool opens;
+};
+
+// Files that are not regular: opening never waits for another program, and
+// read access needs a regular file.
+TEST_F(FileTest, SpecialFilesNeverMakeTheOpenWait) {
+  const std::string fifo = PathOf("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketFile = PathOf("sock");
+  MakeSocketFile(socketFile);
+  const std::string directory = PathOf("dir");
+  std::filesystem::create_directory(directory);
+  const SpecialCase cases[] = {
+      {"pipe without reader, read", fifo.c_str(), CFile::modeRead, false},
+      {"pipe without reader, readwrite", fifo.c_str(), CFile::modeReadWrite, false},
+      {"pipe without reader, create|readwrite", fifo.c_str(), CFile::modeCreate | CFile::modeReadWrite, false},
+      {"pipe without reader, write", fifo.c_str(), CFile::modeWrite, false},
+      {"pipe without reader, create|write", fifo.c_str(), CFile::modeCreate | CFile::modeWrite, false},
+      {"socket, readwrite", socketFile.c_str(), CFile::modeReadWrite, false},
+      {"socket, create|write", socketFile.c_str(), CFile::modeCreate | CFile::modeWrite, false},
+      {"directory, read", directory.c_str(), CFile::modeRead, false},
+      {"directory, readwrite", directory.c_str(), CFile::modeReadWrite, false},
+      {"directory, create|write", directory.c_str(), CFile::modeCreate | CFile::modeWrite, false},
+      {"device, read", "/dev/null", CFile::modeRead, false},
+      {"device, readwrite", "/dev/null", CFile::modeReadWrite, false},
+      {"device, create|readwrite", "/dev/null", CFile::modeCreate | CFile::modeReadWrite, false},
+      {"device, write", "/dev/null", CFile::modeWrite, true},
+      {"device, create|write", "/dev/null", CFile::modeCreate | CFile::modeWrite, true},
+  };
+  for (const SpecialCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    CFile file;
+    const std::optional<BOOL> opened = OpenWithoutWaiting(file, c.path, c.flags);
+    ASSERT_TRUE(opened.has_value()) << "the open waited for another program";
+    EXPECT_EQ(*opened, c.opens ? TRUE : FALSE);
+    EXPECT_EQ(file.IsOpen(), c.opens ? TRUE : FALSE);
+  }
+  struct stat info {};
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode)) << "create mode must not replace a device";
+}
+
+// With a reader a pipe takes the writes, and they wait for the reader as
+// writes to a pipe do: more than the pipe holds arrives whole.
+TEST_F(FileTest, PipeWithAReaderTakesEveryByte) {
+  const std::string fifo = PathOf("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string sent(1 << 20, 'x');
+  std::string received;
+  {
+    CFile file;
+    const std::optional<BOOL> opened = OpenWithoutWaiting(file, fifo, CFile::modeCreate | CFile::modeWrite);
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(*opened);
+    // Started once the writer is there: until then a read sees end of file.
+    std::thread draining([&] {
+      char chunk[4096];
+      for (;;) {
+        const ssize_t n = read(reader, chunk, sizeof chunk);
+        if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+        if (n == 0) return;  // the writer closed
+        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    EXPECT_TRUE(file.Write(sent.data(), static_cast<UINT>(sent.size())));
+    file.Close();
+    draining.join();
+  }
+  close(reader);
+  EXPECT_EQ(received.size(), sent.size());
+}
+
+struct ReasonCase {
+  const char* label;
+  std::function<void(const std::string& path)> prepare;
+  UINT flags;
+  const char* reason;
+};
+
+// A failed open says which file, as an absolute path, and why.
+TEST_F(FileTest, FailedOpenSaysWhichFileAndWhy) {
+  ScopedCurrentDir here(m_dir.Path());
+  CFile holder;
+  const ReasonCase cases[] = {
+      {"missing", [](const std::string&) {}, CFile::modeReadWrite, "No such file or directory"},
+      {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }, CFile::modeReadWrite,
+       "Is a directory"},
+      {"pipe", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, CFile::modeReadWrite,
+       "Is a named pipe, not a regular file"},
+      {"pipe without reader, write", [](const std::string& p) { mkfifo(p.c_str(), 0600); },
+       CFile::modeCreate | CFile::modeWrite, "No such device or address"},
+      {"held",
+       [&](const std::string& p) { ASSERT_TRUE(holder.Open(p.c_str(), CFile::modeCreate | CFile::modeWrite)); },
+       CFile::modeReadWrite, "Held open by another program"},
+  };
+  int n = 0;
+  for (const ReasonCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = "r" + std::to_string(n++);
+    c.prepare(PathOf(name.c_str()));
+    CFile file;
+    CFileException error;
+    ASSERT_EQ(OpenWithoutWaiting(file, name, c.flags, &error), std::optional<BOOL>(FALSE));
+    EXPECT_EQ(error.m_strFileName, (std::filesystem::canonical(m_dir.Path()) / name).string());
+    EXPECT_EQ(error.m_strReason, c.reason);
+  }
+  CFileException untouched{"before", "before"};
+  CFile file;
+  ASSERT_TRUE(file.Open("fresh", CFile::modeCreate | CFile::modeWrite, &untouched));
+  EXPECT_EQ(untouched.m_strFileName, "before");
+  EXPECT_EQ(untouched.m_strReason, "before");
 }
 
 }  // namespace

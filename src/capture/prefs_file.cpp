@@ -1,20 +1,25 @@
 // The preference file: the three line settings, read when the window opens
 // and written back through the same open file when it closes.
+#include "diagnostics.h"
 #include "receiver_dlg.h"
 
 void CReceiverDlg::LoadPrefs() {
   m_prefs = kDefaultPrefs;
 
+  // Only the second open's failure is one the user sees: the first fails
+  // on every first run, when the file does not exist yet.
+  CFileException error;
   if (m_filePrefs.Open(kPrefsFileName, CFile::modeReadWrite)) {
     // Start from the defaults' bytes so that a short file replaces only the
     // bytes it has: a field it covers in part keeps its high-order bytes.
     PrefsBytes bytes = EncodePrefs(m_prefs);
     m_filePrefs.Read(bytes.data(), kPrefsRecordSize);
     m_prefs = DecodePrefs(bytes);
-  } else if (m_filePrefs.Open(kPrefsFileName, CFile::modeCreate | CFile::modeReadWrite)) {
+  } else if (m_filePrefs.Open(kPrefsFileName, CFile::modeCreate | CFile::modeReadWrite, &error)) {
     const PrefsBytes bytes = EncodePrefs(m_prefs);
     m_filePrefs.Write(bytes.data(), kPrefsRecordSize);
   } else {
+    polvane::ReportFailure(error.m_strFileName, error.m_strReason);
     Tell("Error creating preference file!");
   }
 

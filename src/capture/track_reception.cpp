@@ -1,5 +1,6 @@
 // Track reception: Receive, Stop, the tick that reads the line, and the one
 // shared end of a reception.
+#include "diagnostics.h"
 #include "receiver_dlg.h"
 #include "tone.h"
 
@@ -24,7 +25,9 @@ void CReceiverDlg::OnReceive() {
   }
   if (m_bReceiving) return;
 
-  if (!m_fileTrack.Open(m_strFileName, CFile::modeCreate | CFile::modeWrite)) {
+  CFileException error;
+  if (!m_fileTrack.Open(m_strFileName, CFile::modeCreate | CFile::modeWrite, &error)) {
+    polvane::ReportFailure(error.m_strFileName, error.m_strReason);
     Tell("Error Opening File!!!");
     m_strFileName.Empty();
     UpdateData(FALSE);

@@ -5,6 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 #include "retry_interrupted.h"
 
 namespace {
@@ -18,7 +23,9 @@ constexpr UINT kKnownFlags = kAccessMask | CFile::modeCreate;
 int OpenFlagsFor(UINT flags) {
   if ((flags & ~kKnownFlags) != 0) return -1;
   if (flags == CFile::modeCreate) return -1;
-  int result = O_CLOEXEC;
+  // O_NONBLOCK: opening a named pipe or a device must not wait for the far
+  // end. O_NOCTTY: a terminal opened as a file never becomes ours.
+  int result = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (flags & kAccessMask) {
     case CFile::modeRead: result |= O_RDONLY; break;
     case CFile::modeWrite: result |= O_WRONLY; break;
@@ -31,32 +38,77 @@ int OpenFlagsFor(UINT flags) {
   return result;
 }
 
-// Takes the exclusive lock and, for create mode, empties the file. The lock
-// belongs to this open file description, so a second CFile of this same
-// process conflicts just as another program would.
-bool Claim(int fd, UINT flags) {
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+bool ReadAccess(UINT flags) {
+  const UINT access = flags & kAccessMask;
+  return access == CFile::modeRead || access == CFile::modeReadWrite;
+}
+
+// Why a file of this type may not be opened with `flags`; nullptr when it
+// may. A read from anything but a regular file can wait for another
+// program, so read access needs a regular file.
+const char* TypeRefusal(mode_t type, UINT flags) {
+  if (S_ISDIR(type)) return "Is a directory";
+  if (!ReadAccess(flags) || S_ISREG(type)) return nullptr;
+  if (S_ISFIFO(type)) return "Is a named pipe, not a regular file";
+  if (S_ISSOCK(type)) return "Is a socket, not a regular file";
+  if (S_ISCHR(type)) return "Is a character device, not a regular file";
+  if (S_ISBLK(type)) return "Is a block device, not a regular file";
+  return "Not a regular file";
+}
+
+// Makes the freshly opened `fd` usable as `flags` ask: its type is checked
+// before anything touches it, then it is locked exclusively, emptied in
+// create mode, and set to blocking writes (a pipe's reader or a device may
+// take its time). The lock belongs to this open file description, so a
+// second CFile of this same process conflicts just as another program
+// would. Returns nullptr on success, else the reason.
+const char* Claim(int fd, UINT flags) {
   struct stat info {};
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (fstat(fd, &info) != 0) return std::strerror(errno);
+  if (const char* refusal = TypeRefusal(info.st_mode, flags)) return refusal;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK ? "Held open by another program" : std::strerror(errno);
   // Devices and pipes have no length to cut; /dev/null and the like stay
   // usable as create-mode targets.
-  if ((flags & CFile::modeCreate) != 0 && S_ISREG(info.st_mode)) return ftruncate(fd, 0) == 0;
-  return true;
+  if ((flags & CFile::modeCreate) != 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)
+    return std::strerror(errno);
+  const int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return std::strerror(errno);
+  return nullptr;
+}
+
+// The name a person can find the file by, wherever they started from.
+std::string AbsoluteName(const char* name) {
+  if (name == nullptr || *name == '\0') return name ? name : "";
+  std::error_code failed;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, failed);
+  return failed ? std::string(name) : absolute.string();
+}
+
+BOOL Refuse(CFileException* error, const char* name, const char* reason) {
+  if (error) {
+    error->m_strFileName = AbsoluteName(name);
+    error->m_strReason = reason;
+  }
+  return FALSE;
 }
 
 }  // namespace
 
 CFile::~CFile() { Close(); }
 
-BOOL CFile::Open(const char* name, UINT flags, CFileException*) {
-  if (IsOpen() || name == nullptr) return FALSE;
+BOOL CFile::Open(const char* name, UINT flags, CFileException* error) {
+  if (IsOpen()) return Refuse(error, name, "This file object is open already");
+  if (name == nullptr) return Refuse(error, name, "No file name");
   const int openFlags = OpenFlagsFor(flags);
-  if (openFlags < 0) return FALSE;
+  if (openFlags < 0) return Refuse(error, name, "Unsupported open mode");
   const int fd = polvane::RetryInterrupted([&] { return ::open(name, openFlags, 0666); });
-  if (fd < 0) return FALSE;
-  if (!Claim(fd, flags)) {
+  if (fd < 0) return Refuse(error, name, std::strerror(errno));
+  if (const char* refusal = Claim(fd, flags)) {
+    // The reason may be the system's text for errno: keep it before close.
+    const BOOL result = Refuse(error, name, refusal);
     ::close(fd);
-    return FALSE;
+    return result;
   }
   m_fd = fd;
   return TRUE;

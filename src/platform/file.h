@@ -1,13 +1,24 @@
 // Files, in the shape the program uses: open by name with mode flags, read,
 // write, seek to the start, close. Without a share flag a file is held
 // exclusively, against other programs and against other CFile objects of
-// this process alike.
+// this process alike. Opening and reading never wait for another program:
+// a named pipe without a reader, or a device, cannot stall the caller.
 #pragma once
+
+#include <string>
 
 #include "win_types.h"
 
-// Receives nothing: Open reports failure through its result alone.
-class CFileException {};
+// Why an Open failed, for the line a person reads on standard error. Open
+// fills it only when it fails, and leaves it alone when it succeeds.
+class CFileException {
+ public:
+  // The file as an absolute path (a relative name is taken against the
+  // current directory at the time of the Open).
+  std::string m_strFileName;
+  // The system's reason, or ours when Open refuses a kind of file.
+  std::string m_strReason;
+};
 
 class CFile {
  public:
@@ -28,11 +39,18 @@ class CFile {
   // is created, or truncated to zero length. The file is locked
   // exclusively; when another holder has it the open fails and a file that
   // exists is left untouched (not truncated). Returns FALSE, and the object
-  // stays closed, on any failure. Opening an object that is already open
-  // fails and leaves it as it was. `flags` is one access mode, optionally
-  // with modeCreate (which needs write access); any other bit or
-  // combination makes the open fail. New files get mode
-  // 0666 less the umask.
+  // stays closed, on any failure; `error`, when given, then says why.
+  // Opening an object that is already open fails and leaves it as it was.
+  // `flags` is one access mode, optionally with modeCreate (which needs
+  // write access); any other bit or combination makes the open fail. New
+  // files get mode 0666 less the umask.
+  //
+  // What may be opened: a directory never; with read access (modeRead,
+  // modeReadWrite) only a regular file, so a named pipe, socket or device
+  // fails at once; write-only also a device (/dev/null) or a named pipe
+  // that has a reader (one without fails at once). A refused file is left
+  // exactly as it was: not truncated, not locked, never made the
+  // controlling terminal.
   BOOL Open(const char* name, UINT flags, CFileException* error = nullptr);
 
   // Reads up to `count` bytes at the current position, fewer only at end of
