@@ -1,7 +1,12 @@
 // The time-out and every way a Receive or a reception can fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "capture_harness.h"
+#include "pipe_release.h"
+#include "stderr_capture.h"
 
 namespace {
 
@@ -16,13 +21,38 @@ TEST_F(CaptureFailureTest, NoFileNameOpensNothing) {
   EXPECT_FALSE(receiver.m_bReceiving);
 }
 
+// Also named on standard error with the reason; a named pipe nobody reads
+// fails at once instead of holding the window until somebody does.
 TEST_F(CaptureFailureTest, TrackFileThatCannotBeCreatedEmptiesTheNameWithoutATone) {
-  ObservedReceiver receiver;
-  receiver.m_strFileName = m_dir.File("no-such-dir/track.trk").c_str();
-  ReceiveOnce(receiver);
-  EXPECT_EQ(m_events, (Events{"box: Error Opening File!!!"}));
-  EXPECT_TRUE(receiver.m_strFileName.IsEmpty());
-  EXPECT_FALSE(receiver.m_bReceiving);
+  const std::string fifo = m_dir.File("pipe.trk");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string directory = m_dir.File("folder.trk");
+  std::filesystem::create_directory(directory);
+  const struct {
+    const char* what;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"missing directory", m_dir.File("no-such-dir/track.trk"), "No such file or directory"},
+      {"named pipe without reader", fifo, "No such device or address"},
+      {"directory", directory, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_events.clear();
+    ObservedReceiver receiver;
+    receiver.m_strFileName = c.path.c_str();
+    StderrCapture stderrLines;
+    {
+      PipeRelease guard(c.path);
+      ReceiveOnce(receiver);
+      EXPECT_FALSE(guard.Fired()) << "Receive waited for another program";
+    }
+    EXPECT_EQ(m_events, (Events{"box: Error Opening File!!!"}));
+    EXPECT_TRUE(receiver.m_strFileName.IsEmpty());
+    EXPECT_FALSE(receiver.m_bReceiving);
+    EXPECT_EQ(stderrLines.ProgramLines(), (std::vector<std::string>{"Polvane: " + c.path + ": " + c.reason}));
+  }
 }
 
 // Set-ups that fail name the port, release it, leave an empty track file and

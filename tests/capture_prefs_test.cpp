@@ -1,12 +1,18 @@
 // The preference file: each starting state of the file, loaded, then saved
 // with settings the user changed meanwhile.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "capture_harness.h"
+#include "pipe_release.h"
+#include "stderr_capture.h"
 #include "unprivileged.h"
 
 namespace {
@@ -52,6 +58,7 @@ TEST_F(PrefsTest, EachFileStateLoadsAndSavesAsItShould) {
     chmod(m_dir.Path().c_str(), s.dirMode);
 
     ObservedReceiver receiver;
+    StderrCapture stderrLines;
     {
       std::optional<ScopedUnprivileged> user;
       if (s.unprivileged) user.emplace();
@@ -70,6 +77,19 @@ TEST_F(PrefsTest, EachFileStateLoadsAndSavesAsItShould) {
     }
     chmod(m_dir.Path().c_str(), 0755);
 
+    // A refusal also names the file on standard error; a first run, which
+    // creates the file, is no failure and says nothing.
+    const std::vector<std::string> lines = stderrLines.ProgramLines();
+    if (s.refused) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].rfind("Polvane: " + std::filesystem::canonical(m_dir.Path()).string() + "/" +
+                                   kPrefsFileName + ": ",
+                               0),
+                0u)
+          << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    }
     if (s.refused) {
       EXPECT_EQ(m_events, (Events{"box: Error creating preference file!"}));
       EXPECT_EQ(std::filesystem::exists(PrefsPath()), s.contents.has_value());
@@ -130,6 +150,58 @@ TEST_F(PrefsTest, SaveGoesToTheFileLoadedEvenAfterTheDirectoryChanged) {
   receiver.SavePrefs();
   EXPECT_EQ(ReadWholeFile(PrefsPath()), PrefsRecord(4, 1, 1));
   EXPECT_FALSE(std::filesystem::exists(elsewhere.File(kPrefsFileName)));
+}
+
+struct SpecialFile {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+  const char* reason;
+};
+
+// A preference file that is not a regular file cannot be opened: the
+// window starts at once with the defaults, and the file stays as it was.
+TEST_F(PrefsTest, FileThatIsNotARegularFileGivesTheDefaults) {
+  const SpecialFile kinds[] = {
+      {"named pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "Is a named pipe, not a regular file"},
+      {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }, "Is a directory"},
+      {"device", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
+       "Is a character device, not a regular file"},
+      {"socket",
+       [](const std::string& p) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+         ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       },
+       "No such device or address"},
+  };
+  for (const SpecialFile& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    m_events.clear();
+    std::filesystem::remove_all(PrefsPath());
+    kind.make(PrefsPath());
+    const auto type = std::filesystem::symlink_status(PrefsPath()).type();
+
+    ObservedReceiver receiver;
+    StderrCapture stderrLines;
+    {
+      PipeRelease guard(PrefsPath());
+      receiver.LoadPrefs();
+      EXPECT_FALSE(guard.Fired()) << "the load waited for another program";
+    }
+    EXPECT_EQ(m_events, (Events{"box: Error creating preference file!"}));
+    EXPECT_EQ(receiver.m_nBaudIndex, 4);
+    EXPECT_EQ(receiver.m_nPortIndex, 0);
+    EXPECT_EQ(receiver.m_bHandshake, 1);
+    receiver.SavePrefs();
+    EXPECT_EQ(std::filesystem::symlink_status(PrefsPath()).type(), type);
+    EXPECT_EQ(stderrLines.ProgramLines(),
+              (std::vector<std::string>{"Polvane: " + std::filesystem::canonical(m_dir.Path()).string() + "/" +
+                                        kPrefsFileName + ": " + kind.reason}));
+  }
 }
 
 }  // namespace

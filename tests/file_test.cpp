@@ -11,11 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <future>
-#include <optional>
 #include <string>
 #include <thread>
 
+#include "pipe_release.h"
 #include "temp_dir.h"
 
 namespace {
@@ -192,17 +191,14 @@ TEST_F(FileTest, NewFilesFollowTheUmask) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-// Opens `path` on another thread. A stuck open() fails the test instead of
-// hanging it: after a generous wait the test opens the pipe's other end
-// itself, which releases the waiting call. nullopt when it had to.
-std::optional<BOOL> OpenWithoutWaiting(CFile& file, const std::string& path, UINT flags,
-                                       CFileException* error = nullptr) {
-  auto opening = std::async(std::launch::async, [&] { return file.Open(path.c_str(), flags, error); });
-  if (opening.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return opening.get();
-  const int release = open(path.c_str(), O_RDWR | O_NONBLOCK);
-  opening.wait();
-  if (release >= 0) close(release);
-  return std::nullopt;
+// Opens `path` as the program would. Should the open wait for another
+// program after all, the guard releases it after a generous wait and the
+// test fails instead of hanging.
+BOOL OpenGuarded(CFile& file, const std::string& path, UINT flags, CFileException* error = nullptr) {
+  PipeRelease guard(path);
+  const BOOL opened = file.Open(path.c_str(), flags, error);
+  EXPECT_FALSE(guard.Fired()) << "the open waited for another program";
+  return opened;
 }
 
 // A listening-free socket file, the kind a program leaves behind.
@@ -253,9 +249,7 @@ TEST_F(FileTest, SpecialFilesNeverMakeTheOpenWait) {
   for (const SpecialCase& c : cases) {
     SCOPED_TRACE(c.label);
     CFile file;
-    const std::optional<BOOL> opened = OpenWithoutWaiting(file, c.path, c.flags);
-    ASSERT_TRUE(opened.has_value()) << "the open waited for another program";
-    EXPECT_EQ(*opened, c.opens ? TRUE : FALSE);
+    EXPECT_EQ(OpenGuarded(file, c.path, c.flags), c.opens ? TRUE : FALSE);
     EXPECT_EQ(file.IsOpen(), c.opens ? TRUE : FALSE);
   }
   struct stat info {};
@@ -274,9 +268,7 @@ TEST_F(FileTest, PipeWithAReaderTakesEveryByte) {
   std::string received;
   {
     CFile file;
-    const std::optional<BOOL> opened = OpenWithoutWaiting(file, fifo, CFile::modeCreate | CFile::modeWrite);
-    ASSERT_TRUE(opened.has_value());
-    ASSERT_TRUE(*opened);
+    ASSERT_TRUE(OpenGuarded(file, fifo, CFile::modeCreate | CFile::modeWrite));
     // Started once the writer is there: until then a read sees end of file.
     std::thread draining([&] {
       char chunk[4096];
@@ -325,7 +317,7 @@ TEST_F(FileTest, FailedOpenSaysWhichFileAndWhy) {
     c.prepare(PathOf(name.c_str()));
     CFile file;
     CFileException error;
-    ASSERT_EQ(OpenWithoutWaiting(file, name, c.flags, &error), std::optional<BOOL>(FALSE));
+    ASSERT_FALSE(OpenGuarded(file, name, c.flags, &error));
     EXPECT_EQ(error.m_strFileName, (std::filesystem::canonical(m_dir.Path()) / name).string());
     EXPECT_EQ(error.m_strReason, c.reason);
   }
