@@ -129,8 +129,9 @@ TEST(FrameworkApp, WinMainNamesTheApplicationAndCallsInitInstanceOnce) {
     EXPECT_EQ(AfxWinMain(1, argv), 0);
     EXPECT_EQ(app.calls, 1);
     EXPECT_EQ(second.calls, 0);
-    EXPECT_EQ(app.qtName, "Polvane");
-    EXPECT_STREQ(app.m_pszAppName, "Polvane");
+    // Named after the executable file that runs, not after argv[0].
+    EXPECT_EQ(app.qtName, POLVANE_TEST_EXECUTABLE_NAME);
+    EXPECT_STREQ(app.m_pszAppName, POLVANE_TEST_EXECUTABLE_NAME);
   }
   EXPECT_EQ(AfxGetApp(), nullptr);
   {

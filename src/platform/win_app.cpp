@@ -5,8 +5,11 @@
 #include <map>
 #include <string>
 
+#include "executable_name.h"
+#include "gui_start.h"
 #include "icon_objects.h"
 #include "resources.h"
+#include "termination_signals.h"
 
 namespace {
 
@@ -17,11 +20,15 @@ CWinApp*& RegisteredApp() {
   return app;
 }
 
-std::string BaseName(const char* path) {
-  const std::string text = path ? path : "";
-  const std::size_t slash = text.rfind('/');
-  return slash == std::string::npos ? text : text.substr(slash + 1);
-}
+// The toolkit's command line: the program's name alone. What the user
+// typed after it is never looked at, so no argument can change what the
+// toolkit does (-platform, -reverse, -style and the like).
+struct ToolkitArguments {
+  explicit ToolkitArguments(const char* name) : name(name) {}
+  std::string name;
+  int argc = 1;
+  char* argv[2] = {name.data(), nullptr};
+};
 
 }  // namespace
 
@@ -63,17 +70,25 @@ void AfxEnableControlContainer() {}
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (!app) return 1;
-  QApplication qtApp(argc, argv);
-  // The installed desktop entry's name: a Wayland compositor or a task bar
-  // finds the window's menu entry and icon by it.
-  QGuiApplication::setDesktopFileName(QStringLiteral(POLVANE_DESKTOP_ID));
   if (!app->m_pszAppName) {
-    app->m_impl->appName = BaseName(argc > 0 ? argv[0] : nullptr);
+    app->m_impl->appName = polvane::ExecutableName(argc > 0 ? argv[0] : nullptr);
     app->m_pszAppName = app->m_impl->appName.c_str();
   }
-  QApplication::setApplicationName(QString::fromLatin1(app->m_pszAppName));
-  const int code = app->InitInstance() ? QApplication::exec() : 0;
-  // The icons are Qt pixmaps: they must go before the Qt application does.
-  app->m_impl->icons.clear();
-  return code;
+  ToolkitArguments arguments(app->m_pszAppName);
+  int code = 0;
+  int signal = 0;
+  {
+    const std::unique_ptr<QApplication> qtApp = StartGui(arguments.argc, arguments.argv);
+    QApplication::setApplicationName(QString::fromLatin1(app->m_pszAppName));
+    // The installed desktop entry's name: a Wayland compositor or a task bar
+    // finds the window's menu entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(POLVANE_DESKTOP_ID));
+    TerminationSignals terminations;
+    code = app->InitInstance() ? QApplication::exec() : 0;
+    // The icons are Qt pixmaps: they must go before the Qt application does.
+    app->m_impl->icons.clear();
+    signal = terminations.Caught();
+  }
+  // The window closed as for its close box; now end as the signal asked.
+  return signal != 0 ? EndBySignal(signal) : code;
 }

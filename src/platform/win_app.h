@@ -12,7 +12,7 @@ class CWinApp {
  public:
   // Registers this object as the application (AfxGetApp) unless one is
   // registered already. `appName` nullptr: AfxWinMain sets it to the
-  // executable's name.
+  // executable file's name.
   explicit CWinApp(const char* appName = nullptr);
   virtual ~CWinApp();
   CWinApp(const CWinApp&) = delete;
@@ -44,9 +44,16 @@ CWinApp* AfxGetApp();
 void AfxEnableControlContainer();
 
 // Creates the Qt application, names it (m_pszAppName, else the base name
-// of argv[0]), calls InitInstance once and returns 0 when it returned FALSE
-// (the program's loops live in its modal dialogs); after TRUE runs the
-// event loop and returns its code. 1 when no application object exists.
+// of the executable file itself, whatever name or link started it), calls
+// InitInstance once and returns 0 when it returned FALSE (the program's
+// loops live in its modal dialogs); after TRUE runs the event loop and
+// returns its code. 1 when no application object exists. The command line
+// is never looked at: the toolkit is given the application's name alone
+// (its settings from the environment, such as QT_QPA_PLATFORM, still
+// apply). Without a display: one line on standard error and status 1.
+// SIGTERM, SIGINT or SIGHUP close the main window as its close box does
+// (and any box open over it first); once the application has ended the
+// process ends by that signal.
 int AfxWinMain(int argc, char** argv);
 
 // For tests and tools that show windows without AfxWinMain: creates the Qt
