@@ -1,4 +1,5 @@
 // Dialogs built from a template: controls, keys, ways out, data exchange.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeySequence>
 #include <QTest>
 #include <QTextCursor>
 #include <algorithm>
@@ -52,7 +54,7 @@ TEST_F(FrameworkDialog, BuildsControlsInTemplateOrderWithTheirKindsAndTexts) {
     EXPECT_NE(Control<QCheckBox>(IDC_ENABLE), nullptr);
     EXPECT_NE(Control<QPushButton>(IDC_GO), nullptr);
     EXPECT_NE(Control<QGroupBox>(-1), nullptr);
-    EXPECT_EQ(Control(IDC_GO)->accessibleName(), "&Go");
+    EXPECT_EQ(Control(IDC_GO)->accessibleName(), "Go");
     fish = Control<QLabel>(IDC_FISH)->text();
     percent = Control<QLabel>(IDC_PERCENT)->text();
     comboRows = Control<QComboBox>(IDC_CHOICE)->count();
@@ -422,6 +424,37 @@ TEST_F(FrameworkDialog, UserChoiceInTheComboBoxNotifiesSelChange) {
   });
   EXPECT_EQ(index, 0);
   EXPECT_EQ(dialog.events, (std::vector<std::string>{"selchange", "destroy"}));
+}
+
+// The label relation as a screen reader follows it from `control`: the
+// label's name, or "" without one.
+QString LabelOf(QWidget* control) {
+  const auto labels = QAccessible::queryAccessibleInterface(control)->relations(QAccessible::Label);
+  return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+}
+
+TEST_F(FrameworkDialog, LabelsAndNamesForScreenReadersLeaveTheKeyboardAlone) {
+  CDialog dialog(201);
+  std::string boxName, boxLabel, listLabel, labelMnemonic = "unread";
+  std::vector<int> tabStops;
+  Run(dialog, [&] {
+    QWidget* box = Control(2101);
+    boxName = box->accessibleName().toStdString();
+    boxLabel = LabelOf(box).toStdString();
+    listLabel = LabelOf(Control(2102)).toStdString();
+    for (auto* label : Modal()->findChildren<QLabel*>())
+      if (label->buddy() == box) labelMnemonic = QKeySequence::mnemonic(label->text()).toString().toStdString();
+    for (QWidget* w = Modal()->nextInFocusChain(); w != Modal(); w = w->nextInFocusChain())
+      if (w->parentWidget() == Modal() && (w->focusPolicy() & Qt::TabFocus)) tabStops.push_back(w->objectName().toInt());
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(boxName, "Salt & Vinegar") << "as the label reads, without its colon";
+  EXPECT_EQ(boxLabel, "Salt & Vinegar:");
+  EXPECT_EQ(listLabel, "Flavour");
+  // The template's mnemonics are the dialog's: the label takes no key of
+  // its own for its box, and nothing joins the tab order.
+  EXPECT_EQ(labelMnemonic, "");
+  EXPECT_EQ(tabStops, (std::vector<int>{2101, 2102, 1}));
 }
 
 }  // namespace

@@ -213,6 +213,15 @@ TEST(ResourceParser, MalformedTextNamesTheLineAndChangesNothing) {
       {"dialog 5 0 0 10 10\n  item 8 \"row\"\n  control combobox 8 \"\" 0 0 1 1\nend", 2},
       {"dialog 5 0 0 10 10\n  string 3 \"nested\"\nend", 2},
       {"dialog 5 0 0 10 10\nend\ndialog 5 0 0 10 10\nend", 3},
+      {"dialog 5 0 0 10 10\n  name 7 \"before the control\"\n  control edit 7 \"\" 0 0 1 1\nend", 2},
+      {"dialog 5 0 0 10 10\n  control edit 7 \"\" 0 0 1 1\n  name 7 \"\"\nend", 3},
+      {"dialog 5 0 0 10 10\n  control edit 7 \"\" 0 0 1 1\n  name -1 \"nobody\"\nend", 3},
+      {"dialog 5 0 0 10 10\n  control edit 7 \"\" 0 0 1 1\n  control static -1 \"l\" 0 0 1 1\n"
+       "  name 7 \"a\"\n  labelledby 7 \"l\"\nend", 5},
+      {"dialog 5 0 0 10 10\n  control edit 7 \"\" 0 0 1 1\n  labelledby 7 \"no such label\"\nend", 3},
+      {"dialog 5 0 0 10 10\n  control edit 7 \"\" 0 0 1 1\n  control edit 8 \"l\" 0 0 1 1\n"
+       "  labelledby 7 \"l\"\nend", 4},
+      {"name 7 \"outside a dialog\"", 1},
       {"icon 9 missing.xpm", 1},
       {"icon 9", 1},
       {"version FileVersion 1", 1},
@@ -240,8 +249,11 @@ TEST(ResourceParser, DialogsIconsAndVersionsFromOneText) {
       "  control combobox 20 \"\" 1 2 3 4 dropdownlist sort\n"
       "  control static -1 \"a\" 0 0 1 1\n"
       "  control static -1 \"b\" 0 0 1 1 noprefix disabled\n"
+      "  control edit 21 \"\" 0 0 1 1\n"
       "  item 20 \"first\"\n"
       "  item 20 \"second\"\n"
+      "  labelledby 20 \"a\"\n"
+      "  name 21 \"Twenty-one\"\n"
       "end\n"
       "icon 3 big.xpm small.xpm\n"
       "version ProductName \"Thing\"\n";
@@ -259,11 +271,15 @@ TEST(ResourceParser, DialogsIconsAndVersionsFromOneText) {
   EXPECT_EQ(dialog.pointSize, 9);
   EXPECT_EQ((std::vector{dialog.x, dialog.y, dialog.cx, dialog.cy}), (std::vector{-2, 3, 40, 50}));
   EXPECT_EQ(dialog.styles, unsigned{DS_POPUP | DS_CAPTION});
-  ASSERT_EQ(dialog.controls.size(), 3u);
+  ASSERT_EQ(dialog.controls.size(), 4u);
   EXPECT_EQ(dialog.controls[0].styles, unsigned{CS_DROPDOWNLIST | CS_SORT});
   EXPECT_EQ(dialog.controls[0].items, (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(dialog.controls[1].text, "a");
   EXPECT_EQ(dialog.controls[2].styles, unsigned{CS_NOPREFIX | CS_DISABLED});
+  EXPECT_EQ(dialog.controls[0].labelIndex, 1);
+  EXPECT_EQ(dialog.controls[0].accessibleName, "");
+  EXPECT_EQ(dialog.controls[3].accessibleName, "Twenty-one");
+  EXPECT_EQ(dialog.controls[3].labelIndex, -1);
   EXPECT_EQ(table.icons.at(3), (std::vector<std::string>{"image big.xpm", "image small.xpm"}));
   EXPECT_EQ(table.versions.at("ProductName"), "Thing");
 }

@@ -70,6 +70,15 @@ QWidget* CreateComboBox(QWidget& window, const ControlTemplate& control, CWnd& o
   combo->setCurrentIndex(-1);
   // activated is the user's choice only, never a programmatic change.
   QObject::connect(combo, &QComboBox::activated, [&owner, id = control.id] { Notify(owner, id, CBN_SELCHANGE); });
+  // On Linux Qt gives a screen reader a combo box's value as its name and
+  // takes what the list is from a label related to it. A list the template
+  // names gets such a label, never shown.
+  if (!control.accessibleName.empty()) {
+    auto* label = new QLabel(DecodeText(control.accessibleName), &window);
+    label->setTextFormat(Qt::PlainText);
+    label->hide();
+    label->setBuddy(combo);
+  }
   return combo;
 }
 
@@ -106,7 +115,10 @@ QWidget* CreateControl(QWidget& window, const ControlTemplate& control, const Di
     case ControlKind::ComboBox: widget = CreateComboBox(window, control, owner); break;
   }
   widget->setObjectName(QString::number(control.id));
-  widget->setAccessibleName(DecodeText(control.text));
+  // Named as it reads; a control without text by the name the template
+  // gives it (labels are related to their controls afterwards).
+  widget->setAccessibleName(control.accessibleName.empty() ? StaticText(DecodeText(control.text), control.styles)
+                                                           : DecodeText(control.accessibleName));
   int height = units.Y(control.cy);
   // A combo box's template height is its drop-down's; closed it keeps its own.
   if (control.kind == ControlKind::ComboBox) height = widget->sizeHint().height();
@@ -121,6 +133,35 @@ QWidget* CreateControl(QWidget& window, const ControlTemplate& control, const Di
   return widget;
 }
 
-void SetStaticText(QLabel& label, const QString& text, unsigned styles) { label.setText(StaticText(text, styles)); }
+// A label with a buddy reads '&' as a mnemonic of its own. The template's
+// mnemonics were taken out with the text rule above, so any '&' left is
+// one to show.
+static QString AsLabelText(const QLabel& label, QString shown) {
+  if (label.buddy()) shown.replace(QStringLiteral("&"), QStringLiteral("&&"));
+  return shown;
+}
+
+void SetStaticText(QLabel& label, const QString& text, unsigned styles) {
+  label.setText(AsLabelText(label, StaticText(text, styles)));
+}
+
+void RelateLabels(const DialogTemplate& dialog, const std::vector<QWidget*>& controls) {
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    const int labelIndex = dialog.controls[i].labelIndex;
+    if (labelIndex < 0) continue;
+    QWidget* label = controls[static_cast<std::size_t>(labelIndex)];
+    // Named as the label reads, without the colon that leads to the box.
+    QString name = label->accessibleName();
+    if (name.endsWith(u':')) name.chop(1);
+    controls[i]->setAccessibleName(name);
+    // A label related to its control is announced with it. A group box
+    // has no such relation; its title is the name.
+    if (auto* text = qobject_cast<QLabel*>(label)) {
+      const QString shown = text->text();
+      text->setBuddy(controls[i]);
+      text->setText(AsLabelText(*text, shown));
+    }
+  }
+}
 
 bool WantsReturn(unsigned styles) { return (styles & CS_MULTILINE) && (styles & CS_WANTRETURN); }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "dialog_units.h"
 #include "resources.h"
@@ -20,6 +21,11 @@ void SetStaticText(QLabel& label, const QString& text, unsigned styles);
 // wired to dispatch its notifications to `owner`. Controls are created in
 // template order, which is their tab order.
 QWidget* CreateControl(QWidget& window, const ControlTemplate& control, const DialogUnits& units, CWnd& owner);
+
+// Relates each control of `dialog` that a static text or group box stands
+// for to it: names the control after it and makes a static text its label.
+// `controls` are the widgets CreateControl made, in template order.
+void RelateLabels(const DialogTemplate& dialog, const std::vector<QWidget*>& controls);
 
 // True for the template styles of a multi-line edit that keeps the Enter
 // key.

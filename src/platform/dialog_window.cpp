@@ -48,6 +48,9 @@ DialogWindow::DialogWindow(CWnd& owner, const DialogTemplate& dialog, QWidget* p
     widget->installEventFilter(this);
     m_controls.push_back({control.id, control.styles, widget, std::nullopt});
   }
+  std::vector<QWidget*> widgets;
+  for (const DialogControl& control : m_controls) widgets.push_back(control.widget);
+  RelateLabels(dialog, widgets);
   m_nextFrame.setSingleShot(true);
   m_nextFrame.setTimerType(Qt::PreciseTimer);
   connect(&m_nextFrame, &QTimer::timeout, this, &DialogWindow::PaintNow);

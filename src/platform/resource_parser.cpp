@@ -176,6 +176,45 @@ void ReadItem(Statement& s, DialogTemplate& dialog) {
   Fail("item for control " + std::to_string(id) + ", which the dialog does not have (yet)");
 }
 
+ControlTemplate& Addressed(Statement& s, DialogTemplate& dialog) {
+  const int id = s.Number("control id", 0, 0xFFFF);
+  for (ControlTemplate& control : dialog.controls)
+    if (control.id == id) return control;
+  Fail("control " + std::to_string(id) + ", which the dialog does not have (yet)");
+}
+
+void NotNamedYet(const ControlTemplate& control) {
+  if (!control.accessibleName.empty() || control.labelIndex != -1)
+    Fail("control " + std::to_string(control.id) + " is named twice");
+}
+
+// name <id> "<text>": the control's name for a screen reader.
+void ReadName(Statement& s, DialogTemplate& dialog) {
+  ControlTemplate& control = Addressed(s, dialog);
+  std::string name = s.Text("name");
+  s.Finish();
+  if (name.empty()) Fail("empty name");
+  NotNamedYet(control);
+  control.accessibleName = std::move(name);
+}
+
+// labelledby <id> "<text>": the static text or group box with that text
+// stands for the control.
+void ReadLabelledBy(Statement& s, DialogTemplate& dialog) {
+  ControlTemplate& control = Addressed(s, dialog);
+  const std::string text = s.Text("label text");
+  s.Finish();
+  NotNamedYet(control);
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    const ControlTemplate& label = dialog.controls[i];
+    if ((label.kind == ControlKind::Static || label.kind == ControlKind::GroupBox) && label.text == text) {
+      control.labelIndex = static_cast<int>(i);
+      return;
+    }
+  }
+  Fail("no static text or group box \"" + text + "\" (yet)");
+}
+
 // One statement inside "dialog ... end". Returns true at "end".
 bool ReadDialogStatement(const std::string& keyword, Statement& s, DialogTemplate& dialog) {
   if (keyword == "end") {
@@ -196,6 +235,10 @@ bool ReadDialogStatement(const std::string& keyword, Statement& s, DialogTemplat
     ReadControl(s, dialog);
   } else if (keyword == "item") {
     ReadItem(s, dialog);
+  } else if (keyword == "name") {
+    ReadName(s, dialog);
+  } else if (keyword == "labelledby") {
+    ReadLabelledBy(s, dialog);
   } else {
     Fail("unknown statement '" + keyword + "' inside a dialog");
   }

@@ -49,6 +49,11 @@ struct ControlTemplate {
   int x, y, cx, cy;
   unsigned styles;                 // ControlStyle bits
   std::vector<std::string> items;  // initial rows of a combo box, in order
+  // What a screen reader calls a control whose text does not say what it
+  // is: a name of its own, or the static text or group box (an index into
+  // the dialog's controls) that stands for it; empty and -1 when neither.
+  std::string accessibleName{};
+  int labelIndex = -1;
 };
 
 struct DialogTemplate {
