@@ -3,12 +3,14 @@
 # make test  - install what is missing, build, run every test, then again
 #              under AddressSanitizer and UndefinedBehaviorSanitizer
 # make deb   - build the Debian package (build-deb/polvane_*.deb)
+# make bench - install what is missing, build, measure Polvane beside picocom,
+#              gtkterm and CuteCom in a private X server (about 13 minutes)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 DEB_BUILD ?= build-deb
 
-.PHONY: all deps configure build run demo test test-plain test-sanitize deb clean
+.PHONY: all deps configure build run demo test test-plain test-sanitize deb bench clean
 
 all: build
 
@@ -50,6 +52,11 @@ deb: deps
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j$(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
+
+bench: build
+	@bash scripts/install-bench-deps
+	python3 bench/polvane_bench.py --build $(BUILD) \
+	  --label "commit $$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(DEB_BUILD)
