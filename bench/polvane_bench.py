@@ -230,8 +230,9 @@ class Bench:
         self.procs = procs
         self.display = display
         self.scratch = scratch
-        self.polvane = os.path.join(args.build, "src", "app", "Polvane")
-        self.simlogger = os.path.join(args.build, "tools", "polvane-simlogger")
+        build = os.path.abspath(args.build)
+        self.polvane = os.path.join(build, "src", "app", "Polvane")
+        self.simlogger = os.path.join(build, "tools", "polvane-simlogger")
         for program in (self.polvane, self.simlogger):
             if not os.access(program, os.X_OK):
                 raise Failure(f"{program} is missing: run make build first")
