@@ -8,10 +8,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QKeySequence>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <algorithm>
 
+#include "cached_scroll_bar.h"
 #include "framework_test_dialog.h"
 #include "modal_watcher.h"
 
@@ -344,6 +346,40 @@ TEST_F(FrameworkDialog, AnUpdateRightAfterAPaintIsPaintedLater) {
   });
   EXPECT_TRUE(first);
   EXPECT_TRUE(second);
+}
+
+// The scroll bars of a multi-line edit show a picture kept for their state:
+// it must be what the style paints for that state, also when the state
+// comes back after others.
+TEST_F(FrameworkDialog, KeptScrollBarPicturesAreWhatTheStylePaints) {
+  const struct {
+    Qt::Orientation orientation;
+    QSize size;
+    int maximum, value, pageStep;
+    bool enabled;
+  } states[] = {
+      {Qt::Horizontal, {292, 14}, 0, 0, 292, true},   {Qt::Horizontal, {292, 14}, 33, 0, 292, true},
+      {Qt::Horizontal, {292, 14}, 33, 20, 292, true}, {Qt::Horizontal, {292, 14}, 200, 0, 292, true},
+      {Qt::Horizontal, {292, 14}, 33, 0, 292, false}, {Qt::Vertical, {14, 52}, 0, 0, 3, true},
+      {Qt::Vertical, {14, 52}, 5, 2, 3, true},        {Qt::Horizontal, {292, 14}, 33, 0, 292, true},
+  };
+  CachedScrollBar kept(Qt::Horizontal);
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass shows kept pictures
+    for (const auto& state : states) {
+      SCOPED_TRACE(::testing::Message() << "pass " << pass << ", maximum " << state.maximum << ", value "
+                                        << state.value << (state.enabled ? "" : ", disabled"));
+      QScrollBar plain(state.orientation);
+      for (QScrollBar* bar : {static_cast<QScrollBar*>(&kept), &plain}) {
+        bar->setOrientation(state.orientation);
+        bar->resize(state.size);
+        bar->setRange(0, state.maximum);
+        bar->setPageStep(state.pageStep);
+        bar->setValue(state.value);
+        bar->setEnabled(state.enabled);
+      }
+      EXPECT_EQ(kept.grab().toImage(), plain.grab().toImage());
+    }
+  }
 }
 
 TEST_F(FrameworkDialog, SavingReadsEveryKindOfControlIntoItsMember) {

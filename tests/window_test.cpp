@@ -132,8 +132,16 @@ TEST_F(MainWindowTest, BrowseShowsANonAsciiNameAsItsCharacters) {
       window,
       [&] {
         WhenOpen<QFileDialog>(QString(), [&](QFileDialog* files) {
-          files->selectFile(QString::fromUtf8(path.c_str()));
-          QMetaObject::invokeMethod(files, "accept");  // as the Save button does
+          // Typed into the name box, as a user does; the dialog may still be
+          // reading the folder, so until it closes.
+          auto* choose = new QTimer(files);
+          QObject::connect(choose, &QTimer::timeout, files, [files, &path] {
+            if (auto* nameBox = qobject_cast<QLineEdit*>(files->focusWidget())) {
+              nameBox->setText(QString::fromUtf8(path.c_str()));
+              QMetaObject::invokeMethod(files, "accept");  // as the Save button does
+            }
+          });
+          choose->start(50);
         });
         Control<QPushButton>(1005)->click();
         shown = Control<QLineEdit>(1004)->text();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "cached_scroll_bar.h"
 #include "cstring_text.h"
 #include "messages.h"
 #include "wnd.h"
@@ -40,6 +41,8 @@ QWidget* CreateEdit(QWidget& window, const ControlTemplate& control) {
   const unsigned s = control.styles;
   if (s & CS_MULTILINE) {
     auto* edit = new QPlainTextEdit(&window);
+    edit->setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal));
+    edit->setVerticalScrollBar(new CachedScrollBar(Qt::Vertical));
     edit->setPlainText(DecodeText(control.text));
     edit->setReadOnly(s & CS_READONLY);
     if (!(s & CS_BORDER)) edit->setFrameShape(QFrame::NoFrame);

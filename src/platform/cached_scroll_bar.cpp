@@ -1,0 +1,58 @@
+#include "cached_scroll_bar.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace {
+
+// Enough for the widths a track text's lines take; a picture of a
+// dialog's scroll bar is a few kilobytes.
+constexpr std::size_t kMaxPictures = 48;
+
+bool SameState(const QStyleOptionSlider& a, const QStyleOptionSlider& b) {
+  return a.rect == b.rect && a.state == b.state && a.direction == b.direction &&
+         a.palette.cacheKey() == b.palette.cacheKey() && a.orientation == b.orientation &&
+         a.minimum == b.minimum && a.maximum == b.maximum && a.sliderPosition == b.sliderPosition &&
+         a.sliderValue == b.sliderValue && a.singleStep == b.singleStep && a.pageStep == b.pageStep &&
+         a.upsideDown == b.upsideDown && a.tickPosition == b.tickPosition && a.tickInterval == b.tickInterval &&
+         a.subControls == b.subControls && a.activeSubControls == b.activeSubControls;
+}
+
+}  // namespace
+
+CachedScrollBar::CachedScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+
+void CachedScrollBar::paintEvent(QPaintEvent* event) {
+  if (underMouse() || QApplication::mouseButtons() != Qt::NoButton) {
+    QScrollBar::paintEvent(event);
+    return;
+  }
+  // What QScrollBar::paintEvent paints with when nothing is hovered or
+  // pressed.
+  QStyleOptionSlider state;
+  initStyleOption(&state);
+  state.subControls = QStyle::SC_All;
+  state.activeSubControls = QStyle::SC_None;
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, PictureOf(state));
+}
+
+const QPixmap& CachedScrollBar::PictureOf(const QStyleOptionSlider& state) {
+  const qreal ratio = devicePixelRatioF();
+  for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
+    if (it->style == style() && it->pixelRatio == ratio && SameState(it->state, state)) {
+      m_pictures.splice(m_pictures.begin(), m_pictures, it);
+      return m_pictures.front().pixmap;
+    }
+  }
+  QPixmap pixmap(state.rect.size() * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &state, &painter, this);
+  }
+  m_pictures.push_front({state, style(), ratio, pixmap});
+  if (m_pictures.size() > kMaxPictures) m_pictures.pop_back();
+  return m_pictures.front().pixmap;
+}
