@@ -1,7 +1,8 @@
 // The main window as a user meets it: settings shown and saved, Browse, the
-// About box from the system menu, and a reception that goes on while a box
-// is open.
+// About box from the system menu, a reception that goes on while a box is
+// open, and a termination signal that closes it all.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include "capture_harness.h"
+#include "termination_signals.h"
 
 namespace {
 
@@ -205,6 +207,62 @@ TEST_F(MainWindowTest, ReceptionGoesOnWhileTheAboutBoxIsOpen) {
   EXPECT_TRUE(endedWhileOpen);
   EXPECT_EQ(ReadWholeFile(m_dir.File("track.trk")), AsString(sent));
   EXPECT_EQ(m_events, (Events{"beep 440", "beep 1000"}));
+}
+
+// SIGTERM in the middle of a reception, with the About box open: the box
+// closes, then the window as by its close box. The settings the user chose
+// are saved, the track file holds what came so far, the port is free.
+TEST_F(MainWindowTest, TerminationSignalDuringAReceptionClosesTheWindowAsItsCloseBox) {
+  const std::vector<unsigned char> sent = AllByteValues(40);
+  LoggerThread logger(Sending(sent, 4800));  // about 20 s of sending
+  ScopedPortPath com2("COM2", logger.PortPath());
+  WriteWholeFile(kPrefsFileName, PrefsRecord(1, 1, 0));
+  TerminationSignals terminations;
+  bool aboutWasOpen = false;
+  bool aboutStayed = false;
+  bool closedBySignal = false;
+  {
+    // As in the program: the window object lives until its modal run ends.
+    CReceiverDlg window;
+    window.m_strFileName = TrackPath().c_str();
+    AfxGetApp()->m_pMainWnd = &window;
+    closedBySignal = RunModal(
+        window,
+        [&] {
+          QTest::keyClick(Control<QComboBox>(1000), Qt::Key_Down);  // 19200
+          window.OnReceive();
+          WhenOpen<QDialog>("About Polvane", [&](QDialog* about) {
+            auto* wait = new QTimer(about);
+            QObject::connect(wait, &QTimer::timeout,
+                             [&, about, since = std::chrono::steady_clock::time_point()]() mutable {
+                               if (!aboutWasOpen) {
+                                 if (window.m_bAwaitingData) return;  // until data flows
+                                 aboutWasOpen = true;
+                                 since = std::chrono::steady_clock::now();
+                                 raise(SIGTERM);
+                               } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(30)) {
+                                 aboutStayed = true;  // the signal did not close it: fail, not hang
+                                 about->reject();
+                               }
+                             });
+            wait->start(20);
+          });
+          window.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        },
+        [] { return false; }, std::chrono::seconds(60));
+    AfxGetApp()->m_pMainWnd = nullptr;
+  }
+  EXPECT_TRUE(closedBySignal) << "the window stayed until the test's limit";
+  EXPECT_TRUE(aboutWasOpen);
+  EXPECT_FALSE(aboutStayed);
+  EXPECT_EQ(terminations.Caught(), SIGTERM);
+  EXPECT_EQ(ReadWholeFile(kPrefsFileName), PrefsRecord(2, 1, 0));
+  EXPECT_TRUE(PortIsFree("COM2"));
+  const std::string written = ReadWholeFile(TrackPath());
+  EXPECT_FALSE(written.empty());
+  EXPECT_LT(written.size(), sent.size()) << "ended before the log did";
+  EXPECT_EQ(written, AsString(sent).substr(0, written.size()));
+  EXPECT_EQ(m_events, (Events{"beep 440"})) << "closed, not stopped: no end tone";
 }
 
 }  // namespace
