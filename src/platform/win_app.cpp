@@ -25,6 +25,8 @@ CWinApp*& RegisteredApp() {
 // toolkit does (-platform, -reverse, -style and the like).
 struct ToolkitArguments {
   explicit ToolkitArguments(const char* name) : name(name) {}
+  ToolkitArguments(const ToolkitArguments&) = delete;  // argv points into it
+  ToolkitArguments& operator=(const ToolkitArguments&) = delete;
   std::string name;
   int argc = 1;
   char* argv[2] = {name.data(), nullptr};
