@@ -98,6 +98,23 @@ TEST_F(FrameworkSignals, SignalBeforeTheWindowExistsClosesItOnceItRuns) {
   EXPECT_EQ(terminations.Caught(), SIGTERM);
 }
 
+// With no main window to close, the application's own event loop ends.
+TEST_F(FrameworkSignals, WithoutAMainWindowTheEventLoopEnds) {
+  CWinApp app("Polvane");
+  TerminationSignals terminations;
+  QTimer watchdog;
+  bool stuck = false;
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    stuck = true;
+    QCoreApplication::exit(1);
+  });
+  watchdog.start(20000);
+  QTimer::singleShot(0, [] { raise(SIGINT); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_FALSE(stuck);
+  EXPECT_EQ(terminations.Caught(), SIGINT);
+}
+
 // Signals ignored before (nohup ignores SIGHUP) stay ignored; the others
 // get back what they had once the object goes.
 TEST_F(FrameworkSignals, IgnoredSignalsStayIgnoredAndTheRestAreRestored) {
