@@ -61,6 +61,14 @@ QWidget* CreateEdit(QWidget& window, const ControlTemplate& control) {
   return edit;
 }
 
+// A label with a buddy reads '&' as a mnemonic of its own. The template's
+// mnemonics were taken out with the text rule below, so any '&' left is
+// one to show (and the names of lists are shown as they are).
+QString AsLabelText(const QLabel& label, QString shown) {
+  if (label.buddy()) shown.replace(QStringLiteral("&"), QStringLiteral("&&"));
+  return shown;
+}
+
 QWidget* CreateComboBox(QWidget& window, const ControlTemplate& control, CWnd& owner) {
   auto* combo = new QComboBox(&window);
   QStringList rows;
@@ -77,10 +85,11 @@ QWidget* CreateComboBox(QWidget& window, const ControlTemplate& control, CWnd& o
   // takes what the list is from a label related to it. A list the template
   // names gets such a label, never shown.
   if (!control.accessibleName.empty()) {
-    auto* label = new QLabel(DecodeText(control.accessibleName), &window);
+    auto* label = new QLabel(&window);
     label->setTextFormat(Qt::PlainText);
     label->hide();
     label->setBuddy(combo);
+    label->setText(AsLabelText(*label, DecodeText(control.accessibleName)));
   }
   return combo;
 }
@@ -134,14 +143,6 @@ QWidget* CreateControl(QWidget& window, const ControlTemplate& control, const Di
   if (control.kind == ControlKind::GroupBox) widget->lower();
   widget->setEnabled(!(control.styles & CS_DISABLED));
   return widget;
-}
-
-// A label with a buddy reads '&' as a mnemonic of its own. The template's
-// mnemonics were taken out with the text rule above, so any '&' left is
-// one to show.
-static QString AsLabelText(const QLabel& label, QString shown) {
-  if (label.buddy()) shown.replace(QStringLiteral("&"), QStringLiteral("&&"));
-  return shown;
 }
 
 void SetStaticText(QLabel& label, const QString& text, unsigned styles) {
