@@ -7,7 +7,7 @@ namespace {
 
 // Enough for the widths a track text's lines take; a picture of a
 // dialog's scroll bar is a few kilobytes.
-constexpr std::size_t kMaxPictures = 48;
+constexpr std::size_t kMaxPictures = 24;
 
 bool SameState(const QStyleOptionSlider& a, const QStyleOptionSlider& b) {
   return a.rect == b.rect && a.state == b.state && a.direction == b.direction &&
@@ -18,9 +18,25 @@ bool SameState(const QStyleOptionSlider& a, const QStyleOptionSlider& b) {
          a.subControls == b.subControls && a.activeSubControls == b.activeSubControls;
 }
 
+// A picture with any pixel not fully covered would need what lies beneath.
+bool Opaque(const QPixmap& pixmap) {
+  if (!pixmap.hasAlphaChannel()) return true;
+  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(line[x]) != 255) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-CachedScrollBar::CachedScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+// Opaque while every picture is: then what lies beneath (the group box, the
+// window) is not painted again each time the scroll bar is.
+CachedScrollBar::CachedScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void CachedScrollBar::paintEvent(QPaintEvent* event) {
   if (underMouse() || QApplication::mouseButtons() != Qt::NoButton) {
@@ -51,6 +67,12 @@ const QPixmap& CachedScrollBar::PictureOf(const QStyleOptionSlider& state) {
   {
     QPainter painter(&pixmap);
     style()->drawComplexControl(QStyle::CC_ScrollBar, &state, &painter, this);
+  }
+  if (testAttribute(Qt::WA_OpaquePaintEvent) && !Opaque(pixmap)) {
+    // A style with see-through scroll bars: from now on what lies beneath
+    // is painted first, from the next paint on.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
   }
   m_pictures.push_front({state, style(), ratio, pixmap});
   if (m_pictures.size() > kMaxPictures) m_pictures.pop_back();

@@ -13,7 +13,9 @@
 // set, mostly in a state they were painted in before: each picture the
 // style paints is kept for the state it shows and shown again for that
 // state. Under the mouse or while a button is held the style paints as
-// usual, since hover and press states are the scroll bar's own.
+// usual, since hover and press states are the scroll bar's own. While the
+// pictures cover every pixel the scroll bar is opaque, so that nothing
+// beneath it is painted with it.
 class CachedScrollBar final : public QScrollBar {
  public:
   explicit CachedScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
