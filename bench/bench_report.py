@@ -72,7 +72,7 @@ def table(results):
     add(("peak RSS during a capture (MB)", spread(rss, "", 1),
          "; ".join([f"picocom {spread(peer_field(paced, 'rss_kib', mb), '', 1)}: "
                     f"{ratio(rss, peer_field(paced, 'rss_kib', mb), 'picocom')}",
-                    f"gtkterm (port not opened) {peer['gtkterm'] * mb:.1f}: {ratio(rss, [peer['gtkterm'] * mb], 'gtkterm')}",
+                    f"gtkterm (port dropped) {peer['gtkterm'] * mb:.1f}: {ratio(rss, [peer['gtkterm'] * mb], 'gtkterm')}",
                     f"CuteCom capturing {spread(cutecom_field(paced, 'rss_kib', mb), '', 1)}: "
                     f"{ratio(rss, cutecom_field(paced, 'rss_kib', mb), 'CuteCom')}"])))
     add(("peak RSS before Receive (MB)", spread(field(paced, "rss_before_kib", mb), "", 1), "-"))

@@ -32,6 +32,7 @@ RATES = [4800, 9600, 19200, 38400, 57600]  # baud index 0..4 of the preference f
 UNPACED = 4_000_000_000  # simlogger --baud this high: 16 bytes every few ns
 POLL = 0.002  # seconds between looks at files, processes and windows
 SILENCE_MS = 1080  # picocom --exit-after: the same silence that ends a reception
+NO_PORT = "/dev/null-port"  # a peer at rest is pointed at a port that does not exist
 
 
 class Failure(Exception):
@@ -387,12 +388,16 @@ class Bench:
 
     # -- launch and idle measurements ------------------------------------------
 
-    def launch_peer(self, which, port="/dev/null-port", rate=57600):
+    def launch_peer(self, which, port=NO_PORT, rate=57600):
         home = self.new_dir(which)
         os.makedirs(os.path.join(home, ".config"))
         env = self.display.env(home)
-        if which == "gtkterm":
+        if which == "gtkterm" and port == NO_PORT:
+            # No configuration file: gtkterm opens nothing and shows no box.
             argv, pattern = ["gtkterm", "--port", port, "--speed", str(rate)], "^GTKTerm"
+        elif which == "gtkterm":
+            write_gtkterm_settings(home, port, rate)
+            argv, pattern = ["gtkterm", "--config", "default"], "^GTKTerm"
         else:
             write_cutecom_settings(home, port, rate)
             argv, pattern = ["cutecom"], "^CuteCom"
@@ -465,9 +470,9 @@ class Bench:
         return share, notes
 
     def peer_rss(self):
-        """Peak RSS of gtkterm and CuteCom: each told to use a logger's port
-        (see README: neither keeps a pseudo-terminal open), left for the time
-        a 57600 capture takes of the every-value log, then read."""
+        """Peak RSS of gtkterm and CuteCom, 3 s after each was told to open a
+        logger's port, and whether it still holds it (gtkterm drops a
+        pseudo-terminal at once: see README)."""
         result = {}
         for which, key in (("gtkterm", "gtkterm"), ("cutecom", "CuteCom")):
             logger = Logger(self.procs, self.simlogger, self.logs["every-value"], 57600)
@@ -519,6 +524,16 @@ class CuteComCapture:
 
 def holds_port(pid, port):
     return holds_file(pid, port)
+
+
+def write_gtkterm_settings(home, port, rate):
+    """gtkterm opens the port of the configuration it is told to load; its
+    --port and --speed alone open nothing."""
+    with open(os.path.join(home, ".config", ".gtktermrc"), "w") as f:
+        f.write(f"[default]\nport = {port}\nspeed = {rate}\nbits = 8\nstopbits = 1\nparity = none\n"
+                "flow = none\nwait_delay = 0\nwait_char = -1\nrs485_rts_time_before_tx = 30\n"
+                "rs485_rts_time_after_tx = 30\necho = False\ncrlfauto = False\n"
+                "font = \"Monospace, 12\"\n")
 
 
 def write_cutecom_settings(home, port, rate):
