@@ -5,7 +5,7 @@ import statistics
 
 
 def spread(values, unit="", digits=2):
-    values = [v + 0.0 for v in values if v is not None]  # + 0.0: no "-0"
+    values = [round(v, digits) + 0.0 for v in values if v is not None]  # + 0.0: no "-0"
     if not values:
         return "n/a"
     fmt = f"{{:.{digits}f}}"
