@@ -112,14 +112,48 @@ def table(results):
     add(("CPU share after the device vanished (%)", spread(shares("Polvane vanished"), "", 3), "-"))
 
     out = []
+    goals = goal_lines(results, paced, rss, peer)
     if results.get("label"):
         out.append(f"Measured on {results['label']}, {results['elapsed'] / 60:.1f} min in all.\n")
     out.append("| figure | Polvane | peer in the same run |")
     out.append("|---|---|---|")
     out += [f"| {a} | {b} | {c} |" for a, b, c in rows]
+    out.append("\nGoals of the tuning, from this run's medians:")
+    out += [f"- {line}" for line in goals]
     notes = results["idle"][0][1] if results["idle"] else {}
     for key, names in notes.items():
         out.append(f"\n{key}: windows open during the measurement: {', '.join(names) or 'none'}")
     out.append(f"\ngtkterm held the port: {peer.get('gtkterm held port')}; "
                f"CuteCom held the port: {peer.get('CuteCom held port')}")
     return "\n".join(out)
+
+
+def goal_lines(results, paced, rss, peer):
+    """The targets the tuning aims at, each met or not, with its figure."""
+    med = statistics.median
+    lines = []
+
+    def verdict(ok):
+        return "met" if ok else "NOT met"
+
+    cute_best = min((med(cutecom_field(results[k], "cpu_per_mib")) for k in ("text-57600", "random-57600")
+                     if cutecom_field(results[k], "cpu_per_mib")), default=None)
+    for key, what in (("text-57600", "text at 57600"), ("random-57600", "random bytes at 57600"),
+                      ("text-4800", "text at 4800")):
+        ours = med(field(results[key], "cpu_per_mib"))
+        pico = med(peer_field(results[key], "cpu_per_mib"))
+        ok = ours <= 3 * pico and (cute_best is None or ours < cute_best)
+        best = f", CuteCom's best {cute_best:.2f}" if cute_best is not None else ""
+        lines.append(f"CPU per MiB, {what}, at most 3x picocom's and below CuteCom's best: "
+                     f"{verdict(ok)} ({ours:.2f} s = {ours / pico:.1f}x picocom{best})")
+    lines.append(f"peak RSS during a capture at most gtkterm's: {verdict(med(rss) <= peer['gtkterm'] / 1000.0)} "
+                 f"({med(rss):.1f} MB against {peer['gtkterm'] / 1000.0:.1f} MB)")
+    exact = all(r["exact"] for _, r in results["exact"]) and all(r["exact"] for r in results["unpaced"] + paced)
+    lines.append(f"byte-exact files: {verdict(exact)}")
+    rate = med(field(results["unpaced"], "rate_bps"))
+    lines.append(f"unpaced throughput at least 99 % of 16 000 B/s: {verdict(rate >= 0.99 * 16000)} "
+                 f"({rate / 160:.1f} %)")
+    released = med(field([r for r in paced if "peer" in r], "to_released"))
+    lines.append(f"last byte -> port released as the time-outs give (about 1.29 s): "
+                 f"{verdict(1.2 <= released <= 1.4)} ({released:.3f} s)")
+    return lines

@@ -32,6 +32,7 @@ RATES = [4800, 9600, 19200, 38400, 57600]  # baud index 0..4 of the preference f
 UNPACED = 4_000_000_000  # simlogger --baud this high: 16 bytes every few ns
 POLL = 0.002  # seconds between looks at files, processes and windows
 SILENCE_MS = 1080  # picocom --exit-after: the same silence that ends a reception
+CHUNK = 80  # bytes a tick reads at most: 80 per 5 ms is the design ceiling of 16 000 B/s
 NO_PORT = "/dev/null-port"  # a peer at rest is pointed at a port that does not exist
 
 
@@ -351,6 +352,8 @@ class Bench:
             got = file_size(track)
             if first is None and got > 0:
                 first = (now, got)
+            if "full" not in seen and got >= size - size % CHUNK:
+                seen["full"] = now
             if "complete" not in seen and got >= size:
                 seen["complete"] = now
             if "complete" in seen and "closed" not in seen and not holds_file(child.pid, track):
@@ -374,8 +377,10 @@ class Bench:
         run["to_complete"] = seen["complete"] - logger.sent_at
         run["to_closed"] = seen["closed"] - logger.sent_at
         run["to_released"] = logger.ended_at - logger.sent_at
-        if first and seen["complete"] > first[0]:
-            run["rate_bps"] = (size - first[1]) / (seen["complete"] - first[0])
+        # Up to the last whole chunk: the short chunk after it waits out the
+        # read's 200 ms interval time-out, which is no measure of throughput.
+        if first and seen["full"] > first[0]:
+            run["rate_bps"] = (size - size % CHUNK - first[1]) / (seen["full"] - first[0])
         run["windows_after"] = self.display.names(child.pid)
         self.end_polvane(child)
         self.procs.end(logger.child)
