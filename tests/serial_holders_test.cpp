@@ -15,12 +15,12 @@
 #include <string>
 #include <variant>
 
-#include "captured_stderr.h"
 #include "lock_file.h"
 #include "pty_pair.h"
 #include "serial.h"
 #include "serial_open.h"
 #include "simlogger.h"
+#include "stderr_capture.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -213,7 +213,7 @@ class HeldPortTest : public ::testing::Test {
 
   // The port opens now, holds our lock file while open and drops it at close.
   void ExpectOpensAndLocks() {
-    CapturedStderr err;
+    StderrCapture err;
     const HANDLE port = OpenCom1(locks_);
     ASSERT_NE(port, INVALID_HANDLE_VALUE) << err.Text();
     EXPECT_EQ(ReadWholeFile(lockPath_), LockText(getpid()));
@@ -242,7 +242,7 @@ TEST_F(HeldPortTest, AnotherProcessWithTheDeviceOpenRefusesIt) {
   OtherProcess reader(pty_.SlavePath());
   ASSERT_TRUE(reader.Ok());
   {
-    CapturedStderr err;
+    StderrCapture err;
     EXPECT_EQ(OpenCom1(locks_), INVALID_HANDLE_VALUE);
     EXPECT_EQ(err.Text(), BusyLine("held by process " + std::to_string(reader.Pid()) + " \"" +
                                    ProcessName() + "\""));
@@ -259,7 +259,7 @@ TEST_F(HeldPortTest, LiveLockRefusesStaleLockIsReplaced) {
   ASSERT_TRUE(locker.Ok());
   WriteWholeFile(lockPath_, LockText(locker.Pid()));
   {
-    CapturedStderr err;
+    StderrCapture err;
     EXPECT_EQ(OpenCom1(locks_), INVALID_HANDLE_VALUE);
     EXPECT_EQ(err.Text(), BusyLine("held by process " + std::to_string(locker.Pid()) + " \"" +
                                    ProcessName() + "\", lock file " + lockPath_));
@@ -273,7 +273,7 @@ TEST_F(HeldPortTest, LiveLockRefusesStaleLockIsReplaced) {
 
 TEST_F(HeldPortTest, ALockNamingNoProcessRefusesAndSaysWhere) {
   WriteWholeFile(lockPath_, "");
-  CapturedStderr err;
+  StderrCapture err;
   EXPECT_EQ(OpenCom1(locks_), INVALID_HANDLE_VALUE);
   EXPECT_EQ(err.Text(), BusyLine("lock file " + lockPath_));
 }
@@ -284,7 +284,7 @@ TEST_F(HeldPortTest, SecondHandleInThisProcessIsRefusedAndKeepsOurLock) {
   const HANDLE first = OpenCom1(locks_);
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   {
-    CapturedStderr err;
+    StderrCapture err;
     EXPECT_EQ(OpenCom1(locks_), INVALID_HANDLE_VALUE);
     EXPECT_EQ(err.Text(), "Polvane: COM1 (" + link_ + "): Device or resource busy\n");
   }
@@ -332,7 +332,7 @@ TEST(SimulatedLoggerProcessTest, LeavesThePortToTheReceiver) {
   ASSERT_EQ(setenv("POLVANE_COM1", portPath.c_str(), 1), 0);
 
   TempDir locks;
-  CapturedStderr err;
+  StderrCapture err;
   const HANDLE port = OpenCom1(locks.Path());
   ASSERT_NE(port, INVALID_HANDLE_VALUE) << err.Text();
   DCB dcb{};

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "pty_pair.h"
 #include "read_deadline.h"
 #include "serial_termios.h"
-#include "captured_stderr.h"
-#include "pty_pair.h"
+#include "stderr_capture.h"
 #include "unprivileged.h"
 
 namespace {
@@ -714,7 +714,7 @@ TEST(SerialOpenTest, AcceptsOnlyItsPortsAndTerminals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name ? c.name : "(null)") + " -> " + c.com2Path);
     ASSERT_EQ(setenv("POLVANE_COM2", c.com2Path.c_str(), 1), 0);
-    CapturedStderr err;
+    StderrCapture err;
     const HANDLE port = CreateFileA(c.name, c.access, 0, nullptr, c.creation, 0, nullptr);
     EXPECT_EQ(port != INVALID_HANDLE_VALUE, c.opens);
     if (port != INVALID_HANDLE_VALUE) {
@@ -732,7 +732,7 @@ TEST(SerialOpenTest, PermissionDeniedNamesTheDevice) {
   ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0600), 0);
   ASSERT_EQ(setenv("POLVANE_COM1", pty.SlavePath().c_str(), 1), 0);
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own the device as someone else";
-  CapturedStderr err;
+  StderrCapture err;
   {
     ScopedUnprivileged nobody;
     EXPECT_EQ(OpenCom1(), INVALID_HANDLE_VALUE);

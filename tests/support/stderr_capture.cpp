@@ -28,7 +28,8 @@ StderrCapture::~StderrCapture() {
   close(m_file);
 }
 
-std::vector<std::string> StderrCapture::ProgramLines() const {
+std::string StderrCapture::Text() const {
+  fflush(stderr);
   std::string text;
   char chunk[4096];
   for (off_t at = 0;;) {
@@ -37,8 +38,12 @@ std::vector<std::string> StderrCapture::ProgramLines() const {
     text.append(chunk, static_cast<std::size_t>(n));
     at += n;
   }
+  return text;
+}
+
+std::vector<std::string> StderrCapture::ProgramLines() const {
   std::vector<std::string> lines;
-  std::istringstream in(text);
+  std::istringstream in(Text());
   for (std::string line; std::getline(in, line);)
     if (line.rfind("Polvane: ", 0) == 0) lines.push_back(line);
   return lines;

@@ -14,6 +14,9 @@ class StderrCapture {
   StderrCapture(const StderrCapture&) = delete;
   StderrCapture& operator=(const StderrCapture&) = delete;
 
+  // Everything written so far.
+  std::string Text() const;
+
   // The lines written so far that start with "Polvane: ", in order
   // (the toolkit may write lines of its own, which are left out).
   std::vector<std::string> ProgramLines() const;
