@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -491,6 +492,63 @@ TEST_F(FrameworkDialog, LabelsAndNamesForScreenReadersLeaveTheKeyboardAlone) {
   // its own for its box, and nothing joins the tab order.
   EXPECT_EQ(labelMnemonic, "");
   EXPECT_EQ(tabStops, (std::vector<int>{2101, 2102, 1}));
+}
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QObject* watched) { watched->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// A multi-line edit paints the background around its viewport itself: it
+// looks as it would with the window showing through, and a change of its
+// text paints neither the window nor the group box around it.
+TEST_F(FrameworkDialog, AMultiLineEditsChangesPaintNothingBeneathIt) {
+  TestDialog dialog;
+  QImage own, seeThrough;
+  int editPaints = 0, windowPaints = 0, boxPaints = 0;
+  bool settled = false, painted = false;
+  Run(dialog, [&] {
+    auto* edit = Control<QPlainTextEdit>(IDC_NOTES);
+    // Every control given its text, then the window painted whole once
+    // more, before the counts begin.
+    PaintCount window(Modal()), box(Control<QGroupBox>(-1)), viewport(edit->viewport());
+    dialog.UpdateData(FALSE);
+    settled = QTest::qWaitFor([&] { return viewport.count > 0; }, 10000);
+    window.count = 0;
+    Modal()->update();
+    settled = settled && QTest::qWaitFor([&] { return window.count > 0; }, 10000);
+    window.count = box.count = viewport.count = 0;
+    for (const char* text : {"second", "a longer third line of text\r\nand a fourth", ""}) {
+      const int before = viewport.count;
+      dialog.m_notes = text;
+      dialog.UpdateData(FALSE);
+      painted = QTest::qWaitFor([&] { return viewport.count > before; }, 10000);
+      if (!painted) break;
+    }
+    editPaints = viewport.count;
+    windowPaints = window.count;
+    boxPaints = box.count;
+    dialog.m_notes = "first\r\nlines";
+    dialog.UpdateData(FALSE);
+    own = Modal()->grab().toImage();
+    edit->setAutoFillBackground(false);
+    seeThrough = Modal()->grab().toImage();
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(own, seeThrough);
+  EXPECT_TRUE(settled);
+  EXPECT_TRUE(painted);
+  EXPECT_GE(editPaints, 3);
+  EXPECT_EQ(windowPaints, 0);
+  EXPECT_EQ(boxPaints, 0);
 }
 
 }  // namespace

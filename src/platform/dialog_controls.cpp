@@ -48,6 +48,12 @@ QWidget* CreateEdit(QWidget& window, const ControlTemplate& control) {
     if (!(s & CS_BORDER)) edit->setFrameShape(QFrame::NoFrame);
     edit->setVerticalScrollBarPolicy(Policy(s, CS_VSCROLL));
     edit->setHorizontalScrollBarPolicy(Policy(s, CS_HSCROLL));
+    // What shows around the edit's viewport and scroll bars is the window's
+    // background. The edit paints that itself, so that it is opaque: else
+    // every change of its text paints the window and the group box around
+    // the edit beneath it again, for the same pixels.
+    edit->setAutoFillBackground(true);
+    edit->setBackgroundRole(QPalette::Window);
     // Without horizontal scrolling a multi-line edit wraps its lines.
     edit->setLineWrapMode((s & (CS_AUTOHSCROLL | CS_HSCROLL)) ? QPlainTextEdit::NoWrap
                                                               : QPlainTextEdit::WidgetWidth);
