@@ -351,7 +351,8 @@ TEST_F(FrameworkDialog, AnUpdateRightAfterAPaintIsPaintedLater) {
 
 // The scroll bars of a multi-line edit show a picture kept for their state:
 // it must be what the style paints for that state, also when the state
-// comes back after others.
+// comes back after others, and when a state with another range or value
+// puts the slider on the same pixels.
 TEST_F(FrameworkDialog, KeptScrollBarPicturesAreWhatTheStylePaints) {
   const struct {
     Qt::Orientation orientation;
@@ -363,6 +364,13 @@ TEST_F(FrameworkDialog, KeptScrollBarPicturesAreWhatTheStylePaints) {
       {Qt::Horizontal, {292, 14}, 33, 20, 292, true}, {Qt::Horizontal, {292, 14}, 200, 0, 292, true},
       {Qt::Horizontal, {292, 14}, 33, 0, 292, false}, {Qt::Vertical, {14, 52}, 0, 0, 3, true},
       {Qt::Vertical, {14, 52}, 5, 2, 3, true},        {Qt::Horizontal, {292, 14}, 33, 0, 292, true},
+      // Ranges a pixel apart or less, the value at the start, between and at the end.
+      {Qt::Horizontal, {292, 14}, 34, 0, 292, true},  {Qt::Horizontal, {292, 14}, 35, 0, 292, true},
+      {Qt::Horizontal, {292, 14}, 34, 17, 292, true}, {Qt::Horizontal, {292, 14}, 35, 17, 292, true},
+      {Qt::Horizontal, {292, 14}, 34, 34, 292, true}, {Qt::Horizontal, {292, 14}, 35, 34, 292, true},
+      {Qt::Horizontal, {292, 14}, 35, 35, 292, true}, {Qt::Horizontal, {292, 14}, 1, 0, 292, true},
+      {Qt::Horizontal, {292, 14}, 1, 1, 292, true},   {Qt::Horizontal, {292, 14}, 2, 1, 292, true},
+      {Qt::Vertical, {14, 52}, 6, 2, 3, true},        {Qt::Vertical, {14, 52}, 6, 6, 3, true},
   };
   CachedScrollBar kept(Qt::Horizontal);
   for (int pass = 0; pass < 2; ++pass) {  // the second pass shows kept pictures

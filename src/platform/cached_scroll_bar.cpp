@@ -9,11 +9,22 @@ namespace {
 // dialog's scroll bar is a few kilobytes.
 constexpr std::size_t kMaxPictures = 24;
 
-bool SameState(const QStyleOptionSlider& a, const QStyleOptionSlider& b) {
+// Where a value lies in its range, as far as a style can show it: at either
+// end, or anywhere between.
+int Ends(const QStyleOptionSlider& state) {
+  return (state.sliderValue <= state.minimum ? 1 : 0) | (state.sliderValue >= state.maximum ? 2 : 0) |
+         (state.sliderPosition <= state.minimum ? 4 : 0) | (state.sliderPosition >= state.maximum ? 8 : 0);
+}
+
+// A style paints the range and the value as the slider's place and length
+// in pixels: states that put the slider on the same pixels, with the value
+// at the same end or between, look the same. A track text's lines of
+// slightly different widths give such states again and again.
+bool SameState(const QStyleOptionSlider& a, const QRect& aSlider, const QStyleOptionSlider& b,
+               const QRect& bSlider) {
   return a.rect == b.rect && a.state == b.state && a.direction == b.direction &&
-         a.palette.cacheKey() == b.palette.cacheKey() && a.orientation == b.orientation &&
-         a.minimum == b.minimum && a.maximum == b.maximum && a.sliderPosition == b.sliderPosition &&
-         a.sliderValue == b.sliderValue && a.singleStep == b.singleStep && a.pageStep == b.pageStep &&
+         a.palette.cacheKey() == b.palette.cacheKey() && a.orientation == b.orientation && aSlider == bSlider &&
+         Ends(a) == Ends(b) && (a.minimum == a.maximum) == (b.minimum == b.maximum) &&
          a.upsideDown == b.upsideDown && a.tickPosition == b.tickPosition && a.tickInterval == b.tickInterval &&
          a.subControls == b.subControls && a.activeSubControls == b.activeSubControls;
 }
@@ -55,8 +66,9 @@ void CachedScrollBar::paintEvent(QPaintEvent* event) {
 
 const QPixmap& CachedScrollBar::PictureOf(const QStyleOptionSlider& state) {
   const qreal ratio = devicePixelRatioF();
+  const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &state, QStyle::SC_ScrollBarSlider, this);
   for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
-    if (it->style == style() && it->pixelRatio == ratio && SameState(it->state, state)) {
+    if (it->style == style() && it->pixelRatio == ratio && SameState(it->state, it->slider, state, slider)) {
       m_pictures.splice(m_pictures.begin(), m_pictures, it);
       return m_pictures.front().pixmap;
     }
@@ -74,7 +86,7 @@ const QPixmap& CachedScrollBar::PictureOf(const QStyleOptionSlider& state) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
   }
-  m_pictures.push_front({state, style(), ratio, pixmap});
+  m_pictures.push_front({state, slider, style(), ratio, pixmap});
   if (m_pictures.size() > kMaxPictures) m_pictures.pop_back();
   return m_pictures.front().pixmap;
 }

@@ -11,8 +11,8 @@
 // scroll bar is costly (a millisecond a paint on a fast core), and the
 // scroll bars of a multi-line edit are painted again whenever its text is
 // set, mostly in a state they were painted in before: each picture the
-// style paints is kept for the state it shows and shown again for that
-// state. Under the mouse or while a button is held the style paints as
+// style paints is kept for the state it shows and shown again for a state
+// that puts the slider on the same pixels. Under the mouse or while a button is held the style paints as
 // usual, since hover and press states are the scroll bar's own. While the
 // pictures cover every pixel the scroll bar is opaque, so that nothing
 // beneath it is painted with it.
@@ -26,6 +26,7 @@ class CachedScrollBar final : public QScrollBar {
  private:
   struct Picture {
     QStyleOptionSlider state;
+    QRect slider;  // where the style puts the slider in that state
     const QStyle* style;
     qreal pixelRatio;
     QPixmap pixmap;
