@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "cached_scroll_bar.h"
+#include "dialog_controls.h"
 #include "framework_test_dialog.h"
 #include "modal_watcher.h"
 
@@ -557,6 +558,65 @@ TEST_F(FrameworkDialog, AMultiLineEditsChangesPaintNothingBeneathIt) {
   EXPECT_GE(editPaints, 3);
   EXPECT_EQ(windowPaints, 0);
   EXPECT_EQ(boxPaints, 0);
+}
+
+// Replacing a multi-line edit's text leaves it as QPlainTextEdit's own
+// setPlainText does: the same text, cursor, scroll bars and pixels, from
+// every place the user may have scrolled to, also when the edit was empty.
+TEST_F(FrameworkDialog, ReplacedPlainTextLooksAsTheToolkitSetsIt) {
+  const QString wide = QString(u'x').repeated(300) + u'\n' + QString(u'y').repeated(40);
+  QStringList lines;
+  for (int i = 0; i < 40; ++i) lines << QStringLiteral("line %1").arg(i);
+  const QString tall = lines.join(u'\n');
+  const struct {
+    const char* name;
+    QString before, after;
+    int across;  // where the horizontal scroll bar was put, -1 at its end
+    bool down;
+  } cases[] = {
+      {"unscrolled", wide, QStringLiteral("short"), 0, false},
+      {"from empty", QString(), wide, 0, false},
+      {"scrolled right", wide, wide + u'z', -1, false},
+      {"scrolled a little", wide, QStringLiteral("\uFFFD\t\u00E9\u65E5 mixed\n\nend\n"), 2, false},
+      {"scrolled down", tall, QStringLiteral("one\ntwo"), 0, true},
+      {"scrolled both ways", wide + u'\n' + tall, tall + u'\n' + wide, -1, true},
+      {"to nothing", wide + u'\n' + tall, QString(), -1, true},
+      {"same again", tall, tall, 0, false},
+  };
+  QWidget window;
+  QPlainTextEdit replaced(&window), set(&window);
+  for (QPlainTextEdit* edit : {&replaced, &set}) {
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setReadOnly(true);
+    edit->resize(200, 80);
+  }
+  window.show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (QPlainTextEdit* edit : {&replaced, &set}) {
+      edit->setPlainText(c.before);
+      QApplication::processEvents();
+      QScrollBar* across = edit->horizontalScrollBar();
+      across->setValue(c.across < 0 ? across->maximum() : c.across);
+      if (c.down) edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    }
+    ReplacePlainText(replaced, c.after);
+    set.setPlainText(c.after);
+    QApplication::processEvents();
+    EXPECT_EQ(replaced.toPlainText(), set.toPlainText());
+    EXPECT_EQ(replaced.document()->blockCount(), set.document()->blockCount());
+    EXPECT_EQ(replaced.textCursor().position(), set.textCursor().position());
+    EXPECT_EQ(replaced.textCursor().anchor(), set.textCursor().anchor());
+    EXPECT_EQ(replaced.document()->isModified(), set.document()->isModified());
+    EXPECT_EQ(replaced.document()->isUndoAvailable(), set.document()->isUndoAvailable());
+    EXPECT_EQ(replaced.horizontalScrollBar()->value(), set.horizontalScrollBar()->value());
+    EXPECT_EQ(replaced.verticalScrollBar()->value(), set.verticalScrollBar()->value());
+    EXPECT_EQ(replaced.horizontalScrollBar()->maximum(), set.horizontalScrollBar()->maximum());
+    EXPECT_EQ(replaced.verticalScrollBar()->maximum(), set.verticalScrollBar()->maximum());
+    EXPECT_EQ(replaced.grab().toImage(), set.grab().toImage());
+  }
 }
 
 }  // namespace

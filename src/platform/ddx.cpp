@@ -71,7 +71,7 @@ void SetText(const CDataExchange* pDX, int id, std::string_view bytes) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(ShownText(bytes, false));
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
-    edit->setPlainText(ShownText(bytes, true));
+    ReplacePlainText(*edit, ShownText(bytes, true));
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     SetStaticText(*label, ShownText(bytes, true), control->styles);
   }

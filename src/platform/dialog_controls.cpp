@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 
 #include "cached_scroll_bar.h"
@@ -149,6 +152,38 @@ QWidget* CreateControl(QWidget& window, const ControlTemplate& control, const Di
   if (control.kind == ControlKind::GroupBox) widget->lower();
   widget->setEnabled(!(control.styles & CS_DISABLED));
   return widget;
+}
+
+// QPlainTextEdit::setPlainText gives every character of the new text the
+// format it already has, which lays the text out at once, and a reception
+// replaces the text on every tick, more often than it is painted. Here the
+// new text goes in after the old one, which is then removed: the edit's
+// cursor stays at the start all along. An empty edit has nothing to put the
+// new text after; it is set the edit's own way.
+void ReplacePlainText(QPlainTextEdit& edit, const QString& text) {
+  QTextDocument& document = *edit.document();
+  if (document.isEmpty() || edit.textCursor().position() != 0) {
+    edit.setPlainText(text);
+    return;
+  }
+  const bool undo = document.isUndoRedoEnabled();
+  document.setUndoRedoEnabled(false);
+  // Within one edit block, where placing a cursor lays nothing out.
+  QTextCursor cursor(&document);
+  cursor.beginEditBlock();
+  const int oldEnd = document.characterCount() - 1;
+  cursor.setPosition(oldEnd);
+  cursor.insertText(text, QTextCharFormat());
+  cursor.setPosition(0);
+  cursor.setPosition(oldEnd, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  cursor.endEditBlock();
+  document.setUndoRedoEnabled(undo);
+  document.setModified(false);
+  // At the start of both scroll bars the cursor is in view already; asking
+  // for it to be shown would lay the text out.
+  if (edit.horizontalScrollBar()->value() != 0 || edit.verticalScrollBar()->value() != 0)
+    edit.ensureCursorVisible();
 }
 
 void SetStaticText(QLabel& label, const QString& text, unsigned styles) {

@@ -12,10 +12,17 @@
 class CWnd;
 
 class QLabel;
+class QPlainTextEdit;
 // Shows `text` in a static control created by CreateControl with the
 // template's `styles`: without noprefix a single '&' marks a mnemonic and
 // is dropped, "&&" shows '&'.
 void SetStaticText(QLabel& label, const QString& text, unsigned styles);
+
+// Shows `text` in a multi-line edit in place of what it showed, as
+// QPlainTextEdit::setPlainText does (cursor at the start, scrolled to show
+// it, no undo, not modified), but without laying the new text out at once:
+// it is laid out when it is painted. Cannot fail.
+void ReplacePlainText(QPlainTextEdit& edit, const QString& text);
 
 // Creates `control` as a child of `window` at its place, named by its id,
 // wired to dispatch its notifications to `owner`. Controls are created in
