@@ -61,8 +61,8 @@ bool HasText(const CDataExchange* pDX, int id) {
 }
 
 // Shows `bytes` in control `id`. A control that still shows what it was
-// last given for the same bytes is left alone: setting a multi-line edit
-// rebuilds its whole document, and a refresh sets every control.
+// last given for the same bytes is left alone: a refresh sets every
+// control, and each new text costs its layout and a repaint.
 void SetText(const CDataExchange* pDX, int id, std::string_view bytes) {
   DialogControl* control = Record(pDX, id);
   if (!control) return;
