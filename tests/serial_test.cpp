@@ -65,6 +65,17 @@ HANDLE OpenCom1() {
   return CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+// COM1 on a new pseudo-terminal pair, at 57600 8N1 with `timeouts`.
+void OpenLineOnNewPty(PtyPair& pty, const COMMTIMEOUTS& timeouts, HANDLE* port) {
+  ASSERT_TRUE(pty.Open());
+  ASSERT_EQ(setenv("POLVANE_COM1", pty.SlavePath().c_str(), 1), 0);
+  *port = OpenCom1();
+  ASSERT_NE(*port, INVALID_HANDLE_VALUE);
+  DCB dcb = Line(57600, 8, NOPARITY, ONESTOPBIT);
+  ASSERT_TRUE(SetCommState(*port, &dcb));
+  ASSERT_TRUE(SetCommTimeouts(*port, &timeouts));
+}
+
 // ---------------------------------------------------------------------------
 // Time-out arithmetic, without a device.
 
@@ -496,13 +507,8 @@ TEST(SerialReadTimeoutTest, EndsByTheRules) {
   for (const TimingCase& c : cases) {
     SCOPED_TRACE(c.rule);
     PtyPair pty;
-    ASSERT_TRUE(pty.Open());
-    ASSERT_EQ(setenv("POLVANE_COM1", pty.SlavePath().c_str(), 1), 0);
-    HANDLE port = OpenCom1();
-    ASSERT_NE(port, INVALID_HANDLE_VALUE);
-    DCB dcb = Line(57600, 8, NOPARITY, ONESTOPBIT);
-    ASSERT_TRUE(SetCommState(port, &dcb));
-    ASSERT_TRUE(SetCommTimeouts(port, &c.timeouts));
+    HANDLE port = INVALID_HANDLE_VALUE;
+    ASSERT_NO_FATAL_FAILURE(OpenLineOnNewPty(pty, c.timeouts, &port));
     if (!c.pending.empty()) {
       ASSERT_TRUE(pty.Send(c.pending));
       ASSERT_TRUE(pty.WaitUntilPortHasInput());
@@ -575,13 +581,8 @@ TEST(SerialHangUpTest, FailsOnceTheReadsTimeOutsRunOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PtyPair pty;
-    ASSERT_TRUE(pty.Open());
-    ASSERT_EQ(setenv("POLVANE_COM1", pty.SlavePath().c_str(), 1), 0);
-    HANDLE port = OpenCom1();
-    ASSERT_NE(port, INVALID_HANDLE_VALUE);
-    DCB dcb = Line(57600, 8, NOPARITY, ONESTOPBIT);
-    ASSERT_TRUE(SetCommState(port, &dcb));
-    ASSERT_TRUE(SetCommTimeouts(port, &c.timeouts));
+    HANDLE port = INVALID_HANDLE_VALUE;
+    ASSERT_NO_FATAL_FAILURE(OpenLineOnNewPty(pty, c.timeouts, &port));
     if (c.hangUpFirst) pty.CloseMaster();
     std::jthread farEnd([&] {
       if (c.hangUpFirst) return;
